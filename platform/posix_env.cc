@@ -1,0 +1,472 @@
+// The host's Env on POSIX (Linux): the only file that calls the operating system for files,
+// directories, locks, clocks, sound and child processes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "platform/env.h"
+#include "platform/path.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// The one place errno becomes a DOS error code.
+Status ErrnoStatus(int err, const std::string& context) {
+  int code;
+  switch (err) {
+    case ENOENT: code = kErrFileNotFound; break;
+    case ENOTDIR: code = kErrPathNotFound; break;
+    case EMFILE: case ENFILE: code = kErrTooManyOpenFiles; break;
+    case EACCES: case EPERM: case EISDIR: code = kErrAccessDenied; break;
+    case EBADF: code = kErrInvalidHandle; break;
+    case ENOMEM: code = kErrNotEnoughMemory; break;
+    case EROFS: code = kErrWriteProtected; break;
+    case EBUSY: code = kErrSharingViolation; break;
+    case EAGAIN: case EDEADLK: code = kErrLockViolation; break;
+    case EEXIST: case ENOTEMPTY: code = kErrFileExists; break;
+    case EXDEV: code = kErrNotSameDevice; break;
+    case ENOSPC: case EDQUOT: code = kErrDiskFull; break;
+    case EINVAL: code = kErrInvalidParameter; break;
+    case ENOMEDIUM: code = kErrDriveNotReady; break;
+    case EIO: code = kErrGeneralFailure; break;
+    default: code = kErrGeneralFailure; break;
+  }
+  return Status(code, context + ": " + std::strerror(err));
+}
+
+DateTime FromTimeT(time_t t) {
+  struct tm tm_local;
+  localtime_r(&t, &tm_local);
+  DateTime dt;
+  dt.year = tm_local.tm_year + 1900;
+  dt.month = tm_local.tm_mon + 1;
+  dt.day = tm_local.tm_mday;
+  dt.hour = tm_local.tm_hour;
+  dt.minute = tm_local.tm_min;
+  dt.second = tm_local.tm_sec;
+  return dt;
+}
+
+time_t ToTimeT(const DateTime& dt) {
+  struct tm tm_local = {};
+  tm_local.tm_year = dt.year - 1900;
+  tm_local.tm_mon = dt.month - 1;
+  tm_local.tm_mday = dt.day;
+  tm_local.tm_hour = dt.hour;
+  tm_local.tm_min = dt.minute;
+  tm_local.tm_sec = dt.second;
+  tm_local.tm_isdst = -1;
+  return mktime(&tm_local);
+}
+
+// A host name to the program's code page; characters without a code page 437 form become "?".
+std::string HostNameToCp437(const std::string& utf8) {
+  std::string out;
+  if (Utf8ToCp437(utf8, &out)) return out;
+  out.clear();
+  for (unsigned char c : utf8) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if ((c & 0xC0) != 0x80) {
+      out.push_back('?');
+    }
+  }
+  return out;
+}
+
+uint8_t AttributesOf(const std::string& name, const struct stat& st) {
+  uint8_t attributes = 0;
+  if (S_ISDIR(st.st_mode)) {
+    attributes |= kAttrDirectory;
+  } else {
+    attributes |= kAttrArchive;
+  }
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.') attributes |= kAttrHidden;
+  return attributes;
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status Read(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    size_t done = 0;
+    auto* p = static_cast<char*>(buf);
+    while (done < n) {
+      ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return ErrnoStatus(errno, path_);
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    *got = done;
+    return Status::Ok();
+  }
+
+  Status Write(uint64_t offset, const void* buf, size_t n) override {
+    size_t done = 0;
+    const auto* p = static_cast<const char*>(buf);
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return ErrnoStatus(errno, path_);
+      }
+      if (r == 0) return ErrnoStatus(ENOSPC, path_);
+      done += static_cast<size_t>(r);
+    }
+    return Status::Ok();
+  }
+
+  Status Size(uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ErrnoStatus(errno, path_);
+    *size = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status Truncate(uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return ErrnoStatus(errno, path_);
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (::fsync(fd_) != 0) return ErrnoStatus(errno, path_);
+    return Status::Ok();
+  }
+
+  // Open-file-description locks: they belong to this open, so two opens of one file in the same
+  // process conflict exactly as two stations on a network do.
+  Status Lock(uint64_t offset, uint64_t length, LockKind kind) override {
+    struct flock fl = {};
+    fl.l_type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return ErrnoStatus(errno, path_);
+    return Status::Ok();
+  }
+
+  Status Unlock(uint64_t offset, uint64_t length) override {
+    struct flock fl = {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return ErrnoStatus(errno, path_);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return ErrnoStatus(errno, path_);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixEnv : public Env {
+ public:
+  // Turns a program path into the host path: "/" separators, UTF-8, and each existing component
+  // matched case-insensitively when the exact name is absent.
+  std::string HostPath(const std::string& path) override {
+    std::string p = Cp437ToUtf8(NormalizeSeparators(path));
+    if (p.empty()) return p;
+    std::string out = p[0] == '/' ? "/" : "";
+    size_t i = p[0] == '/' ? 1 : 0;
+    bool resolving = true;
+    while (i <= p.size()) {
+      size_t j = p.find('/', i);
+      if (j == std::string::npos) j = p.size();
+      std::string part = p.substr(i, j - i);
+      if (!part.empty()) {
+        if (resolving && part != "." && part != "..") {
+          std::string found = FindComponent(out, part);
+          if (found.empty()) {
+            resolving = false;
+            found = part;
+          }
+          part = found;
+        }
+        out += part;
+      }
+      if (j < p.size()) {
+        if (!out.empty() && out.back() != '/') out += '/';
+      }
+      i = j + 1;
+    }
+    return out;
+  }
+
+  Status OpenFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead: flags |= O_RDONLY; break;
+      case OpenMode::kReadWrite: flags |= O_RDWR; break;
+      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    }
+    std::string host = HostPath(path);
+    int fd = ::open(host.c_str(), flags, 0666);
+    if (fd < 0) return ErrnoStatus(errno, host);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return ErrnoStatus(EISDIR, host);
+    }
+    *file = std::make_unique<PosixFile>(fd, host);
+    return Status::Ok();
+  }
+
+  bool FileExists(const std::string& path) override {
+    uint8_t attributes;
+    if (!GetAttributes(path, &attributes).ok()) return false;
+    return (attributes & (kAttrDirectory | kAttrVolumeLabel)) == 0;
+  }
+
+  bool DirectoryExists(const std::string& path) override {
+    struct stat st;
+    return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  Status GetAttributes(const std::string& path, uint8_t* attributes) override {
+    std::string host = HostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return ErrnoStatus(errno, host);
+    *attributes = AttributesOf(FileNamePart(host), st);
+    return Status::Ok();
+  }
+
+  Status SetAttributes(const std::string& path, uint8_t attributes) override {
+    std::string host = HostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return ErrnoStatus(errno, host);
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & kAttrReadOnly) {
+      mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    } else {
+      mode |= S_IWUSR;
+    }
+    if (::chmod(host.c_str(), mode) != 0) return ErrnoStatus(errno, host);
+    return Status::Ok();
+  }
+
+  Status GetFileSize(const std::string& path, uint64_t* size) override {
+    std::string host = HostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return ErrnoStatus(errno, host);
+    *size = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status GetFileTime(const std::string& path, DateTime* modified) override {
+    std::string host = HostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return ErrnoStatus(errno, host);
+    *modified = FromTimeT(st.st_mtime);
+    return Status::Ok();
+  }
+
+  Status SetFileTime(const std::string& path, const DateTime& modified) override {
+    std::string host = HostPath(path);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = ToTimeT(modified);
+    times[1].tv_nsec = 0;
+    if (::utimensat(AT_FDCWD, host.c_str(), times, 0) != 0) return ErrnoStatus(errno, host);
+    return Status::Ok();
+  }
+
+  Status DeleteFile(const std::string& path) override {
+    std::string host = HostPath(path);
+    if (::unlink(host.c_str()) != 0) return ErrnoStatus(errno, host);
+    return Status::Ok();
+  }
+
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    std::string host_from = HostPath(from);
+    std::string host_to = HostPath(to);
+    if (::rename(host_from.c_str(), host_to.c_str()) != 0) return ErrnoStatus(errno, host_from);
+    return Status::Ok();
+  }
+
+  Status ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override {
+    std::string host = HostPath(dir.empty() ? std::string(".") : dir);
+    DIR* d = ::opendir(host.c_str());
+    if (d == nullptr) return ErrnoStatus(errno, host);
+    entries->clear();
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      std::string full = AddTrailingSeparator(host) + name;
+      if (::stat(full.c_str(), &st) != 0) continue;
+      DirEntry entry;
+      entry.name = HostNameToCp437(name);
+      entry.attributes = AttributesOf(name, st);
+      entry.size = static_cast<uint64_t>(st.st_size);
+      entry.modified = FromTimeT(st.st_mtime);
+      entries->push_back(std::move(entry));
+    }
+    ::closedir(d);
+    return Status::Ok();
+  }
+
+  Status CreateDirectory(const std::string& path) override {
+    std::string host = HostPath(path);
+    if (::mkdir(host.c_str(), 0777) != 0) return ErrnoStatus(errno, host);
+    return Status::Ok();
+  }
+
+  Status FreeSpace(const std::string& path, uint64_t* bytes) override {
+    std::string host = HostPath(path.empty() ? std::string(".") : path);
+    struct statvfs sv;
+    if (::statvfs(host.c_str(), &sv) != 0) return ErrnoStatus(errno, host);
+    *bytes = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
+    return Status::Ok();
+  }
+
+  std::string GetEnvironment(const std::string& name) override {
+    const char* value = ::getenv(name.c_str());
+    return value == nullptr ? std::string() : HostNameToCp437(value);
+  }
+
+  std::string GetCurrentDirectory() override {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) return "/";
+    return HostNameToCp437(buf);
+  }
+
+  Status SetCurrentDirectory(const std::string& path) override {
+    std::string host = HostPath(path);
+    if (::chdir(host.c_str()) != 0) return ErrnoStatus(errno, host);
+    return Status::Ok();
+  }
+
+  std::string ExecutablePath() override {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return HostNameToCp437(std::string(buf, static_cast<size_t>(n)));
+  }
+
+  DateTime Now() override {
+    auto now = std::chrono::system_clock::now();
+    time_t t = std::chrono::system_clock::to_time_t(now);
+    DateTime dt = FromTimeT(t);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    dt.hundredths = static_cast<int>((ms % 1000) / 10);
+    return dt;
+  }
+
+  uint64_t NowMillis() override {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+
+  void SleepMillis(uint32_t ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+
+  // A terminal cannot play a pitch: ring its bell and keep the tone's length.
+  void Tone(uint32_t /*hertz*/, uint32_t ms) override {
+    int fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      ssize_t ignored = ::write(fd, "\a", 1);
+      (void)ignored;
+      ::close(fd);
+    }
+    SleepMillis(ms);
+  }
+
+  int RunProcess(const std::string& program, const std::vector<std::string>& argv,
+                 int* exit_status) override {
+    std::string host = HostPath(program);
+    std::vector<std::string> host_args;
+    host_args.reserve(argv.size());
+    for (const std::string& a : argv) host_args.push_back(Cp437ToUtf8(a));
+    std::vector<char*> args;
+    for (std::string& a : host_args) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid;
+    int err = ::posix_spawn(&pid, host.c_str(), nullptr, nullptr, args.data(), environ);
+    if (err != 0) {
+      switch (err) {
+        case ENOENT: case ENOTDIR: return kErrFileNotFound;
+        case EACCES: case EPERM: return kErrAccessDenied;
+        case ENOMEM: case E2BIG: return kErrNotEnoughMemory;
+        case ENOEXEC: return 11;  // bad program file
+        default: return kErrGeneralFailure;
+      }
+    }
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0) {
+      if (errno != EINTR) return kErrGeneralFailure;
+    }
+    if (WIFEXITED(wstatus)) {
+      *exit_status = WEXITSTATUS(wstatus);
+    } else {
+      *exit_status = 128 + (WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0);
+    }
+    return 0;
+  }
+
+ private:
+  // The name of the entry of dir that matches part: part itself when it exists, else the first
+  // entry equal to it ignoring case; "" when none.
+  std::string FindComponent(const std::string& dir, const std::string& part) {
+    std::string base = dir.empty() ? std::string(".") : dir;
+    std::string candidate = AddTrailingSeparator(dir) + part;
+    if (dir.empty()) candidate = part;
+    struct stat st;
+    if (::lstat(candidate.c_str(), &st) == 0) return part;
+    DIR* d = ::opendir(base.c_str());
+    if (d == nullptr) return "";
+    std::string wanted = UpCase(HostNameToCp437(part));
+    std::string found;
+    while (struct dirent* e = ::readdir(d)) {
+      if (UpCase(HostNameToCp437(e->d_name)) == wanted) {
+        found = e->d_name;
+        break;
+      }
+    }
+    ::closedir(d);
+    return found;
+  }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static PosixEnv* env = new PosixEnv;
+  return env;
+}
+
+}  // namespace platform

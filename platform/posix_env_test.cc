@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/env.h"
+#include "platform/fault_env.h"
+
+namespace platform {
+namespace {
+
+class PosixEnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tvenvXXXXXX";
+    dir_ = mkdtemp(tmpl);
+    env_ = Env::Default();
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+  void WriteHostFile(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name) << text;
+  }
+
+  std::string dir_;
+  Env* env_;
+};
+
+TEST_F(PosixEnvTest, ResolvesExistingComponentsIgnoringCase) {
+  ASSERT_EQ(mkdir((dir_ + "/images").c_str(), 0777), 0);
+  WriteHostFile("images/disk1.rif", "abc");
+  std::string upper = dir_ + "\\IMAGES\\DISK1.RIF";
+  EXPECT_TRUE(env_->FileExists(upper));
+  EXPECT_EQ(env_->HostPath(upper), dir_ + "/images/disk1.rif");
+  // A new file keeps the name the program gave it, inside the resolved directory.
+  EXPECT_EQ(env_->HostPath(dir_ + "/IMAGES/NEW.RIF"), dir_ + "/images/NEW.RIF");
+  uint64_t size = 0;
+  ASSERT_TRUE(env_->GetFileSize(upper, &size).ok());
+  EXPECT_EQ(size, 3u);
+}
+
+TEST_F(PosixEnvTest, FileExistsIsFalseForDirectories) {
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0777), 0);
+  EXPECT_FALSE(env_->FileExists(dir_ + "/sub"));
+  EXPECT_TRUE(env_->DirectoryExists(dir_ + "/SUB"));
+  EXPECT_FALSE(env_->FileExists(dir_ + "/missing"));
+}
+
+TEST_F(PosixEnvTest, ReadWriteAndErrors) {
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env_->OpenFile(dir_ + "/A.DAT", OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(f->Write(4, "xyz", 3).ok());
+  uint64_t size = 0;
+  ASSERT_TRUE(f->Size(&size).ok());
+  EXPECT_EQ(size, 7u);
+  char buf[10];
+  size_t got = 0;
+  ASSERT_TRUE(f->Read(4, buf, 10, &got).ok());
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(std::string(buf, 3), "xyz");
+  std::unique_ptr<File> g;
+  EXPECT_EQ(env_->OpenFile(dir_ + "/A.DAT", OpenMode::kCreateNew, &g).code(), kErrFileExists);
+  EXPECT_EQ(env_->OpenFile(dir_ + "/NONE.DAT", OpenMode::kRead, &g).code(), kErrFileNotFound);
+}
+
+TEST_F(PosixEnvTest, LocksConflictBetweenTwoOpensOfOneFile) {
+  std::unique_ptr<File> a, b;
+  ASSERT_TRUE(env_->OpenFile(dir_ + "/L.DAT", OpenMode::kCreate, &a).ok());
+  ASSERT_TRUE(env_->OpenFile(dir_ + "/L.DAT", OpenMode::kReadWrite, &b).ok());
+  ASSERT_TRUE(a->Lock(10, 5, LockKind::kExclusive).ok());
+  EXPECT_EQ(b->Lock(12, 1, LockKind::kExclusive).code(), kErrLockViolation);
+  EXPECT_TRUE(b->Lock(15, 1, LockKind::kExclusive).ok());
+  ASSERT_TRUE(a->Unlock(10, 5).ok());
+  EXPECT_TRUE(b->Lock(12, 1, LockKind::kShared).ok());
+}
+
+TEST_F(PosixEnvTest, AttributesFollowWritePermission) {
+  WriteHostFile("RO.TXT", "x");
+  uint8_t attributes = 0;
+  ASSERT_TRUE(env_->SetAttributes(dir_ + "/RO.TXT", kAttrReadOnly).ok());
+  ASSERT_TRUE(env_->GetAttributes(dir_ + "/RO.TXT", &attributes).ok());
+  EXPECT_EQ(attributes, kAttrReadOnly | kAttrArchive);
+  ASSERT_TRUE(env_->SetAttributes(dir_ + "/RO.TXT", 0).ok());
+  ASSERT_TRUE(env_->GetAttributes(dir_ + "/RO.TXT", &attributes).ok());
+  EXPECT_EQ(attributes, kAttrArchive);
+}
+
+TEST_F(PosixEnvTest, RunProcessPassesArgumentsWithoutAShell) {
+  std::string out = dir_ + "/args.txt";
+  int status = -1;
+  int err = env_->RunProcess("/bin/sh", {"sh", "-c", "printf '%s|' \"$@\" > \"$0\"; exit 3", out,
+                                         "two words", "$(echo no)"},
+                             &status);
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(status, 3);
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "two words|$(echo no)|");
+  EXPECT_EQ(env_->RunProcess(dir_ + "/missing", {"missing"}, &status), kErrFileNotFound);
+}
+
+TEST_F(PosixEnvTest, FaultEnvCrashFailsEveryLaterWrite) {
+  FaultEnv fault(env_);
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(fault.OpenFile(dir_ + "/F.DAT", OpenMode::kCreate, &f).ok());
+  fault.Arm(FaultEnv::Fault::kCrash, 2);
+  EXPECT_TRUE(f->Write(0, "a", 1).ok());
+  EXPECT_FALSE(f->Write(1, "b", 1).ok());
+  EXPECT_FALSE(f->Sync().ok());
+  EXPECT_FALSE(fault.DeleteFile(dir_ + "/F.DAT").ok());
+  EXPECT_TRUE(fault.fired());
+  uint64_t size = 0;
+  ASSERT_TRUE(f->Size(&size).ok());
+  EXPECT_EQ(size, 1u);  // what was written before the crash stays
+  fault.SleepMillis(250);
+  fault.Tone(1000, 100);
+  EXPECT_EQ(fault.slept_ms(), 350u);
+  ASSERT_EQ(fault.tones().size(), 1u);
+  EXPECT_EQ(fault.tones()[0].at_ms, 250u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,35 @@
+// Message, question and text boxes: every message and simple question of both programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/colors.h"
+
+namespace ui {
+
+// Alignment codes of text boxes.
+inline constexpr int kAlignLeft = 76;
+inline constexpr int kAlignCenter = 67;
+
+// Shows text (at most 252 characters in 4 lines) with one "O&k" button until Enter, the button,
+// Escape or the close symbol.
+void MessageBox(const std::string& title, const std::string& text);
+// Returns 1 for the first button (or Enter), 2 for the second, Escape or the close symbol.
+int QuestionBox(const std::string& title, const std::string& text, const std::string& first,
+                const std::string& second);
+// QuestionBox with "&Yes" and "&No"; true when the answer is No (2).
+bool AnsweredNo(const std::string& title, const std::string& text);
+// " Warning! " / "Insert a diskette and press Ok to start or Cancel to exit." with "O&k" and
+// "&Cancel"; true for O&k.
+bool InsertDiskettePrompt();
+// A text box of up to 17 lines; returns 1 (201: O&k / &Yes), 2 (202: &No) or 3 (203: &Cancel,
+// Escape, close symbol). button_set is 1, 2 or 3.
+int TextBox(const std::string& title, const std::string& text, const ColorScheme& scheme,
+            int alignment, int button_set, bool explode, int explode_delay, bool drag_bar,
+            bool close_symbol);
+// Joins the pieces (at most 1536 characters) and shows them with TextBox: grey raised, button
+// set 1, explode delay 3, drag bar and close symbol.
+int ReportBox(const std::string& title, const std::vector<std::string>& pieces, int alignment);
+
+}  // namespace ui
