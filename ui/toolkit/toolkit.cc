@@ -1,0 +1,122 @@
+// Process-wide toolkit state, input queue and screen services.
+#include "ui/toolkit/toolkit.h"
+
+#include <stdexcept>
+
+namespace ui {
+namespace {
+
+Toolkit& State() {
+  static Toolkit toolkit;
+  return toolkit;
+}
+
+// Moves every event the terminal has ready into the queue, without waiting. Ctrl-Break only sets
+// the flag.
+void Collect() {
+  Toolkit& tk = State();
+  Event e;
+  while (tk.terminal->Poll(&e, 0)) {
+    if (e.type == Event::Type::kKey && e.key == kKeyCtrlBreak) {
+      tk.ctrl_break = true;
+      continue;
+    }
+    tk.pending.push_back(e);
+  }
+}
+
+}  // namespace
+
+Toolkit& Tk() { return State(); }
+
+void InitToolkit(Terminal* terminal, platform::Env* env) {
+  Toolkit& tk = State();
+  tk.screen = Screen();
+  tk.terminal = terminal;
+  tk.env = env;
+  tk.ctrl_break = false;
+  tk.pending.clear();
+  tk.box_log.clear();
+}
+
+platform::Env& TkEnv() { return *State().env; }
+
+void Refresh() {
+  Toolkit& tk = State();
+  tk.terminal->Present(tk.screen);
+}
+
+bool KeyPressed() {
+  Collect();
+  for (const Event& e : State().pending) {
+    if (e.type == Event::Type::kKey) return true;
+  }
+  return false;
+}
+
+Event ReadEvent() {
+  Toolkit& tk = State();
+  Refresh();
+  for (;;) {
+    Collect();
+    if (!tk.pending.empty()) {
+      Event e = tk.pending.front();
+      tk.pending.pop_front();
+      return e;
+    }
+    Event e;
+    if (tk.terminal->Poll(&e, -1)) {
+      if (e.type == Event::Type::kKey && e.key == kKeyCtrlBreak) {
+        tk.ctrl_break = true;
+        continue;
+      }
+      return e;
+    }
+  }
+}
+
+Key ReadKey() {
+  for (;;) {
+    Event e = ReadEvent();
+    if (e.type == Event::Type::kKey) return e.key;
+  }
+}
+
+void DiscardPendingKey() {
+  Collect();
+  auto& pending = State().pending;
+  for (auto it = pending.begin(); it != pending.end(); ++it) {
+    if (it->type == Event::Type::kKey) {
+      pending.erase(it);
+      return;
+    }
+  }
+}
+
+bool TakeCtrlBreak() {
+  Collect();
+  bool was = State().ctrl_break;
+  State().ctrl_break = false;
+  return was;
+}
+
+void FillScreen(uint8_t ch, int foreground, int background) {
+  uint8_t attr = static_cast<uint8_t>((background & 0x0F) << 4 | (foreground & 0x0F));
+  State().screen.Fill(1, 1, kScreenRows, kScreenCols, ch, attr);
+}
+
+void ResetScreen() {
+  Screen& s = State().screen;
+  s.Fill(1, 1, kScreenRows, kScreenCols, ' ', 0x07);
+  s.SetCursor(1, 1);
+  s.SetCursorShape(CursorShape::kNormal);
+  if (State().terminal != nullptr) Refresh();
+}
+
+void Terminate(int status) {
+  FillScreen(' ', 7, 0);
+  ResetScreen();
+  throw ProgramExit{status};
+}
+
+}  // namespace ui

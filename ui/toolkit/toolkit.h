@@ -1,0 +1,71 @@
+// The toolkit's process-wide state and services: the screen, the terminal that shows it, the host
+// services, the event queue with the Ctrl-Break flag, the log of boxes shown, and the ways to end
+// the program.
+//
+// Both programs call InitToolkit once at start-up; tests call it with a headless terminal and a
+// FaultEnv, and read the screen and the box log back.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "ui/toolkit/screen.h"
+#include "ui/toolkit/terminal.h"
+
+namespace ui {
+
+// A box the program showed, as the log keeps it.
+struct BoxRecord {
+  std::string title;
+  std::string text;
+};
+
+struct Toolkit {
+  Screen screen;
+  Terminal* terminal = nullptr;
+  platform::Env* env = nullptr;
+  bool ctrl_break = false;
+  std::deque<Event> pending;
+  std::vector<BoxRecord> box_log;
+};
+
+// The toolkit's state; InitToolkit must have run.
+Toolkit& Tk();
+// Sets up the toolkit over a terminal and an Env (both outlive it): clears the screen and the
+// queue, the Ctrl-Break flag and the box log.
+void InitToolkit(Terminal* terminal, platform::Env* env);
+platform::Env& TkEnv();
+
+// Shows the screen as it stands.
+void Refresh();
+
+// --- input -----------------------------------------------------------------------------------------
+// True when a key is waiting (events are collected without waiting; a Ctrl-Break sets the flag and
+// is not a key).
+bool KeyPressed();
+// The next key, waiting for it; mouse events before it are dropped.
+Key ReadKey();
+// The next event of either kind, waiting for it.
+Event ReadEvent();
+// Before a box or dialog: one waiting key is read and thrown away.
+void DiscardPendingKey();
+// Clears and returns the Ctrl-Break flag.
+bool TakeCtrlBreak();
+
+// --- screen services -------------------------------------------------------------------------------
+// Fills every cell with ch in the colours given (foreground, background 0-15 / 0-7).
+void FillScreen(uint8_t ch, int foreground, int background);
+// Whole screen, light grey on black, normal cursor, cleared.
+void ResetScreen();
+
+// Thrown by Terminate to end the program from any depth; main() catches it and returns status.
+struct ProgramExit {
+  int status;
+};
+// Clears the screen (blanks in light grey on black), restores the normal cursor and ends the
+// program with status.
+[[noreturn]] void Terminate(int status);
+
+}  // namespace ui
