@@ -113,6 +113,11 @@ void ResetScreen() {
   if (State().terminal != nullptr) Refresh();
 }
 
+void RaiseRunTimeError(int code) {
+  auto address = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+  throw RunTimeError{code, static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address)};
+}
+
 void Terminate(int status) {
   FillScreen(' ', 7, 0);
   ResetScreen();

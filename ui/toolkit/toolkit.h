@@ -6,6 +6,7 @@
 // FaultEnv, and read the screen and the box log back.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -59,6 +60,17 @@ bool TakeCtrlBreak();
 void FillScreen(uint8_t ch, int foreground, int background);
 // Whole screen, light grey on black, normal cursor, cleared.
 void ResetScreen();
+
+// A run-time error: an I/O failure the program cannot go on from (run-time numbers 100-106, or a
+// DOS error code), a heap overflow (203) and the like. It unwinds to the program's exit hook, which
+// shows the run-time error report with the code and the address it was raised at.
+struct RunTimeError {
+  int code;
+  uint16_t segment;  // high and low halves of the raising address, shown as two decimal numbers
+  uint16_t offset;
+};
+// Raises a RunTimeError with code, taking the caller's address.
+[[noreturn]] void RaiseRunTimeError(int code);
 
 // Thrown by Terminate to end the program from any depth; main() catches it and returns status.
 struct ProgramExit {
