@@ -1,0 +1,22 @@
+// What the imaging operations work with: the host, the drives and the user.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "disk/disk_drive.h"
+#include "disk/interaction.h"
+#include "platform/env.h"
+
+namespace disk {
+
+struct DiskContext {
+  platform::Env& env;
+  DiskDrives& drives;
+  Interaction& ui;
+  // The largest block the program's memory pool could still give, when the host limits it that
+  // way; unset on hosts where memory is not counted in such a pool (the check is then skipped).
+  std::function<uint64_t()> largest_free_block;
+};
+
+}  // namespace disk

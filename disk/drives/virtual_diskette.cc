@@ -1,0 +1,261 @@
+// The simulated drive over a virtual diskette file.
+#include "disk/drives/virtual_diskette.h"
+
+#include <memory>
+#include <vector>
+
+namespace disk {
+namespace {
+
+constexpr uint8_t kFormatFill = 0xF6;
+
+// The geometry of media of a BIOS type.
+std::optional<DiskGeometry> MediaGeometry(BiosDriveType media) {
+  auto disk_class = ClassForBiosType(media);
+  if (!disk_class) return std::nullopt;
+  return ClassGeometry(*disk_class);
+}
+
+BiosDriveType MediaOfGeometry(const DiskGeometry& geometry) {
+  for (DiskClass c = kFloppy360; c <= kFloppy144; ++c) {
+    if (ClassGeometry(c) == geometry) return BiosTypeForClass(c);
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint16_t DriveCylinders(BiosDriveType drive_type) {
+  switch (drive_type) {
+    case 1: return 40;
+    case 2: case 3: case 4: return 80;
+    default: return 0;
+  }
+}
+
+BiosDriveType MediaForFormat(BiosDriveType drive_type, uint8_t sectors_per_track) {
+  for (BiosDriveType media = 1; media <= 4; ++media) {
+    if (MediaAllowedInDrive(drive_type, media) &&
+        FormatParametersFor(media)->sectors_per_track() == sectors_per_track) {
+      return media;
+    }
+  }
+  return 0;
+}
+
+std::optional<DiskGeometry> GeometryForImageSize(uint64_t size) {
+  for (DiskClass c = kFloppy360; c <= kFloppy144; ++c) {
+    if (ClassCapacity(c) == size) return ClassGeometry(c);
+  }
+  return std::nullopt;
+}
+
+VirtualDisketteDrive::VirtualDisketteDrive(platform::Env& env, uint8_t bios_drive,
+                                           std::string path, Options options)
+    : DiskDrive(bios_drive), env_(env), path_(std::move(path)), options_(options) {}
+
+VirtualDisketteDrive::Medium VirtualDisketteDrive::Inspect() {
+  Medium medium;
+  uint64_t size = 0;
+  if (!env_.GetFileSize(path_, &size).ok()) return medium;
+  medium.present = true;
+  medium.size = size;
+  uint8_t attributes = 0;
+  medium.write_protected =
+      env_.GetAttributes(path_, &attributes).ok() && (attributes & platform::kAttrReadOnly);
+  medium.geometry = GeometryForImageSize(size);
+  return medium;
+}
+
+std::set<uint32_t> VirtualDisketteDrive::BadSectors() {
+  std::set<uint32_t> bad;
+  std::string list_path = path_ + ".bad";
+  if (!env_.FileExists(list_path)) return bad;
+  std::unique_ptr<platform::File> file;
+  uint64_t size = 0;
+  if (!env_.OpenFile(list_path, platform::OpenMode::kRead, &file).ok() ||
+      !file->Size(&size).ok()) {
+    return bad;
+  }
+  std::string text(size, '\0');
+  size_t got = 0;
+  if (!file->Read(0, text.data(), text.size(), &got).ok()) return bad;
+  text.resize(got);
+  uint64_t value = 0;
+  bool in_number = false;
+  for (char c : text + "\n") {
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + static_cast<unsigned>(c - '0');
+      if (value > 0xFFFFFFFFu) value = 0xFFFFFFFFu;
+      in_number = true;
+    } else {
+      if (in_number) bad.insert(static_cast<uint32_t>(value));
+      value = 0;
+      in_number = false;
+    }
+  }
+  return bad;
+}
+
+DiskStatus VirtualDisketteDrive::CheckTransfer(const Medium& medium, uint8_t cylinder,
+                                               uint8_t head, uint8_t first_sector,
+                                               uint8_t count) {
+  if (!medium.present) return kTimeout;
+  if (head > 1 || count == 0) return kInvalidCommand;
+  if (cylinder >= DriveCylinders(options_.drive_type)) return kSeekFailed;
+  if (!medium.geometry) return kAddressMarkNotFound;
+  if (!MediaAllowedInDrive(options_.drive_type, MediaOfGeometry(*medium.geometry))) {
+    return kAddressMarkNotFound;
+  }
+  if (cylinder >= medium.geometry->cylinders) return kAddressMarkNotFound;
+  if (first_sector == 0 ||
+      unsigned{first_sector} + count - 1 > medium.geometry->sectors_per_track) {
+    return kSectorNotFound;
+  }
+  return kStatusOk;
+}
+
+uint8_t VirtualDisketteDrive::FirstBadSector(const Medium& medium, uint8_t cylinder,
+                                             uint8_t head, uint8_t first_sector,
+                                             uint8_t count) {
+  std::set<uint32_t> bad = BadSectors();
+  if (bad.empty()) return 0;
+  uint32_t spt = medium.geometry->sectors_per_track;
+  for (unsigned s = first_sector; s < unsigned{first_sector} + count; ++s) {
+    uint32_t number = (uint32_t{cylinder} * 2 + head) * spt + s;
+    if (bad.count(number)) return static_cast<uint8_t>(s);
+  }
+  return 0;
+}
+
+uint64_t VirtualDisketteDrive::Offset(const Medium& medium, uint8_t cylinder, uint8_t head,
+                                      uint8_t sector) const {
+  uint64_t spt = medium.geometry->sectors_per_track;
+  return ((uint64_t{cylinder} * 2 + head) * spt + (sector - 1u)) * kBytesPerSector;
+}
+
+void VirtualDisketteDrive::Delay() {
+  if (options_.delay_ms != 0) env_.SleepMillis(options_.delay_ms);
+}
+
+DiskStatus VirtualDisketteDrive::DoRead(uint8_t cylinder, uint8_t head, uint8_t first_sector,
+                                        uint8_t count, uint8_t* buffer) {
+  Delay();
+  Medium medium = Inspect();
+  if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
+    return status;
+  }
+  // Like the controller, deliver the sectors before a bad one, then fail.
+  uint8_t bad = FirstBadSector(medium, cylinder, head, first_sector, count);
+  size_t good = bad ? size_t{bad} - first_sector : count;
+  std::unique_ptr<platform::File> file;
+  if (!env_.OpenFile(path_, platform::OpenMode::kRead, &file).ok()) return kTimeout;
+  size_t got = 0;
+  if (good != 0 && (!file->Read(Offset(medium, cylinder, head, first_sector), buffer,
+                                good * kBytesPerSector, &got)
+                         .ok() ||
+                    got != good * kBytesPerSector)) {
+    return kCrcError;
+  }
+  return bad ? kCrcError : kStatusOk;
+}
+
+DiskStatus VirtualDisketteDrive::DoWrite(uint8_t cylinder, uint8_t head, uint8_t first_sector,
+                                         uint8_t count, const uint8_t* buffer) {
+  Delay();
+  Medium medium = Inspect();
+  if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
+    return status;
+  }
+  if (medium.write_protected) return kWriteProtected;
+  std::unique_ptr<platform::File> file;
+  if (!env_.OpenFile(path_, platform::OpenMode::kReadWrite, &file).ok()) return kWriteProtected;
+  // A write does not read back, so it succeeds over a bad sector; verifying finds it.
+  if (!file->Write(Offset(medium, cylinder, head, first_sector), buffer,
+                   size_t{count} * kBytesPerSector)
+           .ok()) {
+    return kControllerFailed;
+  }
+  return kStatusOk;
+}
+
+DiskStatus VirtualDisketteDrive::DoVerify(uint8_t cylinder, uint8_t head, uint8_t first_sector,
+                                          uint8_t count) {
+  Delay();
+  Medium medium = Inspect();
+  if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
+    return status;
+  }
+  return FirstBadSector(medium, cylinder, head, first_sector, count) ? kCrcError : kStatusOk;
+}
+
+DiskStatus VirtualDisketteDrive::DoFormat(uint8_t cylinder, uint8_t head,
+                                          uint8_t sectors_per_track,
+                                          const uint8_t* address_fields) {
+  Delay();
+  Medium medium = Inspect();
+  if (!medium.present) return kTimeout;
+  if (head > 1) return kInvalidCommand;
+  if (cylinder >= DriveCylinders(options_.drive_type)) return kSeekFailed;
+  BiosDriveType media = MediaForFormat(options_.drive_type, sectors_per_track);
+  if (media == 0) return kMediaTypeNotFound;
+  // The address fields name the sectors the track will hold: 1..n of this cylinder and head.
+  for (unsigned i = 0; i < sectors_per_track; ++i) {
+    const uint8_t* field = address_fields + i * 4;
+    if (field[0] != cylinder || field[1] != head || field[2] != i + 1 || field[3] != 2) {
+      return kSectorNotFound;
+    }
+  }
+  DiskGeometry geometry = *MediaGeometry(media);
+  if (cylinder >= geometry.cylinders) return kSectorNotFound;
+  if (medium.write_protected) return kWriteProtected;
+
+  std::unique_ptr<platform::File> file;
+  if (!env_.OpenFile(path_, platform::OpenMode::kReadWrite, &file).ok()) return kWriteProtected;
+  if (medium.geometry != geometry) {
+    // New geometry: the whole diskette becomes one of the new kind.
+    uint64_t capacity = uint64_t{geometry.cylinders} * kHeads * geometry.sectors_per_track *
+                        kBytesPerSector;
+    std::vector<uint8_t> fill(capacity, kFormatFill);
+    if (!file->Truncate(0).ok() || !file->Write(0, fill.data(), fill.size()).ok()) {
+      return kControllerFailed;
+    }
+    return kStatusOk;
+  }
+  std::vector<uint8_t> fill(size_t{sectors_per_track} * kBytesPerSector, kFormatFill);
+  if (!file->Write(Offset(medium, cylinder, head, 1), fill.data(), fill.size()).ok()) {
+    return kControllerFailed;
+  }
+  return kStatusOk;
+}
+
+DasdAnswer VirtualDisketteDrive::GetDasdType() {
+  return {kStatusOk, static_cast<uint8_t>(options_.change_line ? 2 : 1)};
+}
+
+DiskStatus VirtualDisketteDrive::DoSetDasdType(uint8_t code) {
+  if (code < 1 || code > 4) return kInvalidCommand;
+  if (!Inspect().present && options_.change_line) return kTimeout;
+  last_dasd_code_ = code;
+  return kStatusOk;
+}
+
+DiskStatus VirtualDisketteDrive::SetMediaTypeForFormat(uint8_t last_cylinder,
+                                                       uint8_t sectors_per_track) {
+  if (!Inspect().present) return kTimeout;
+  BiosDriveType media = MediaForFormat(options_.drive_type, sectors_per_track);
+  if (media == 0 || FormatParametersFor(media)->last_cylinder() != last_cylinder) {
+    return kMediaTypeNotFound;
+  }
+  return kStatusOk;
+}
+
+bool VirtualDisketteDrive::PatchParameterTableForFormat(BiosDriveType type) {
+  const FormatParameters* parameters = FormatParametersFor(type);
+  if (!parameters) return false;
+  patched_gap_ = FormatGapLength(type);
+  patched_sectors_ = parameters->sectors_per_track();
+  return true;
+}
+
+}  // namespace disk

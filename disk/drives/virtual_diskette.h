@@ -1,0 +1,103 @@
+// The simulated drive: a file on the host is the diskette in it.
+//
+// The file's state is looked at afresh on every request, so a test or a person can "change the
+// diskette" between operations:
+//   - no file: no diskette in the drive (80h "Disk timed out" on every request);
+//   - an empty file: a blank, never formatted diskette (02h "Address mark not found");
+//   - 368,640 / 737,280 / 1,228,800 / 1,474,560 bytes: a diskette formatted with that geometry,
+//     its raw sectors in image-file order; any other size reads as unformatted;
+//   - a file without write permission: a write-protected diskette (03h on writes and formats);
+//   - "<file>.bad": unreadable sectors, one 1-based sector number a line (numbered as the
+//     formatter counts them: (cylinder x 2 + head) x sectors per track + sector); reading or
+//     verifying a track that holds one gives 10h "Uncorrectable CRC error".
+// A request for a sector beyond those formatted on a track gives 04h "Sector not found" (a 720 KB
+// diskette read as 1.44 MB); a track beyond the formatted cylinders reads as unformatted (02h);
+// a cylinder beyond the drive's reach gives 40h "Seek failed"; media the drive cannot read
+// (a 1.44 MB diskette in a 720 KB drive) gives 02h. Formatting is real: formatting a track with a
+// geometry other than the diskette's makes the file a diskette of the new geometry (every track
+// filled with F6h, as a fresh format leaves it), and a track of the same geometry is refilled.
+// Each track-level request can be slowed by a fixed delay, slept through the Env.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "disk/disk_drive.h"
+#include "platform/env.h"
+
+namespace disk {
+
+class VirtualDisketteDrive : public DiskDrive {
+ public:
+  struct Options {
+    BiosDriveType drive_type = 4;   // the drive itself: 1.44 MB unless told otherwise
+    uint32_t delay_ms = 0;          // per track-level request
+    bool at_class = true;           // an AT-class machine with the DASD services
+    bool change_line = true;        // the drive reports diskette changes
+  };
+
+  VirtualDisketteDrive(platform::Env& env, uint8_t bios_drive, std::string path, Options options);
+
+  const std::string& path() const { return path_; }
+  const Options& options() const { return options_; }
+  // The gap length and sectors per track last patched into the parameter table (0 before).
+  uint8_t patched_gap_length() const { return patched_gap_; }
+  uint8_t patched_sectors_per_track() const { return patched_sectors_; }
+  uint8_t last_set_dasd_code() const { return last_dasd_code_; }
+
+  void ResetDrive() override {}
+  BiosDriveType GetBiosDriveType() override { return options_.drive_type; }
+  DasdAnswer GetDasdType() override;
+  DiskStatus SetMediaTypeForFormat(uint8_t last_cylinder, uint8_t sectors_per_track) override;
+  bool IsAtClassMachine() override { return options_.at_class; }
+  bool PatchParameterTableForFormat(BiosDriveType type) override;
+
+ protected:
+  DiskStatus DoRead(uint8_t cylinder, uint8_t head, uint8_t first_sector, uint8_t count,
+                    uint8_t* buffer) override;
+  DiskStatus DoWrite(uint8_t cylinder, uint8_t head, uint8_t first_sector, uint8_t count,
+                     const uint8_t* buffer) override;
+  DiskStatus DoVerify(uint8_t cylinder, uint8_t head, uint8_t first_sector,
+                      uint8_t count) override;
+  DiskStatus DoFormat(uint8_t cylinder, uint8_t head, uint8_t sectors_per_track,
+                      const uint8_t* address_fields) override;
+  DiskStatus DoSetDasdType(uint8_t code) override;
+
+ private:
+  // What is in the drive right now.
+  struct Medium {
+    bool present = false;
+    bool write_protected = false;
+    std::optional<DiskGeometry> geometry;  // none: blank or unformatted
+    uint64_t size = 0;
+  };
+  Medium Inspect();
+  std::set<uint32_t> BadSectors();
+  // Checks a transfer against the medium; 0 when the sectors exist.
+  DiskStatus CheckTransfer(const Medium& medium, uint8_t cylinder, uint8_t head,
+                           uint8_t first_sector, uint8_t count);
+  // The first bad sector among those of the transfer, 0 when none.
+  uint8_t FirstBadSector(const Medium& medium, uint8_t cylinder, uint8_t head,
+                         uint8_t first_sector, uint8_t count);
+  uint64_t Offset(const Medium& medium, uint8_t cylinder, uint8_t head, uint8_t sector) const;
+  void Delay();
+
+  platform::Env& env_;
+  std::string path_;
+  Options options_;
+  uint8_t patched_gap_ = 0;
+  uint8_t patched_sectors_ = 0;
+  uint8_t last_dasd_code_ = 0;
+};
+
+// The cylinders a drive of this type can reach (40 for 360 KB, 80 for the others; 0 for none).
+uint16_t DriveCylinders(BiosDriveType drive_type);
+// The media a drive of drive_type formats with sectors_per_track sectors a track, as a BIOS media
+// type; 0 when the drive cannot.
+BiosDriveType MediaForFormat(BiosDriveType drive_type, uint8_t sectors_per_track);
+// The formatted geometry that a raw diskette image of size bytes holds, if any.
+std::optional<DiskGeometry> GeometryForImageSize(uint64_t size);
+
+}  // namespace disk

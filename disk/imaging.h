@@ -1,0 +1,30 @@
+// Whole diskettes to image files and back: the engines behind Copy Disk To File and Copy File To
+// Disk. Each shows its own progress window and error boxes through the context's Interaction.
+#pragma once
+
+#include <string>
+
+#include "disk/disk_context.h"
+#include "disk/disk_types.h"
+
+namespace disk {
+
+// Reads every track of the diskette in drive ('A' or 'B'), as disk_class, into a new image file
+// at path (replacing any file there). True when every track was read and written. False, with no
+// message and no file, when the name is empty or DOS cannot read the diskette (none, blank,
+// unreadable boot sector, phantom drive); false after an error box for an unsupported class, no
+// memory, a file that cannot be created or written, or a BIOS error; false without a box when the
+// user pressed Escape. On false the caller erases whatever file was left.
+bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
+                     const std::string& path);
+
+// Writes the image file at path onto the diskette in drive, track by track, as disk_class. An image
+// whose length is not that type's capacity (or that cannot be read) is refused with a box before
+// the diskette is touched. A diskette DOS cannot read brings the question whether to format it
+// (FormatDiskette with the same type, verify flag and no label) until it can be read or the user
+// answers No. With verify on, a second pass checks every track with the drive's verify service.
+// Reports every failure in a box; Escape stops after the track in progress.
+void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
+                      const std::string& path, bool verify);
+
+}  // namespace disk
