@@ -1,0 +1,224 @@
+// Encoding and decoding of the fileblock layouts described in format.h.
+#include "catalog/isam/format.h"
+
+#include <algorithm>
+
+namespace isam {
+
+void EncodeDataHeader(const DataHeader& h, uint8_t* out) {
+  Put32(out + 0, h.first_free);
+  Put32(out + 4, h.free_count);
+  Put32(out + 8, h.slot_count);
+  Put32(out + 12, h.record_length);
+  Put32(out + 16, h.key_count);
+  out[20] = h.open_flag;
+}
+
+DataHeader DecodeDataHeader(const uint8_t* in) {
+  DataHeader h;
+  h.first_free = Get32(in + 0);
+  h.free_count = Get32(in + 4);
+  h.slot_count = Get32(in + 8);
+  h.record_length = Get32(in + 12);
+  h.key_count = Get32(in + 16);
+  h.open_flag = in[20];
+  return h;
+}
+
+void EncodeKeyHeader(const KeyHeader& h, uint8_t* out) {
+  Put32(out + 0, h.first_free);
+  Put32(out + 4, h.free_count);
+  Put32(out + 8, h.page_count);
+  Put32(out + 12, h.page_length);
+  Put32(out + 16, h.root_page);
+  out[20] = h.allow_duplicates;
+  out[21] = h.reserved;
+  Put32(out + 22, h.entry_count);
+  Put16(out + 26, h.page_size);
+}
+
+KeyHeader DecodeKeyHeader(const uint8_t* in) {
+  KeyHeader h;
+  h.first_free = Get32(in + 0);
+  h.free_count = Get32(in + 4);
+  h.page_count = Get32(in + 8);
+  h.page_length = Get32(in + 12);
+  h.root_page = Get32(in + 16);
+  h.allow_duplicates = in[20];
+  h.reserved = in[21];
+  h.entry_count = Get32(in + 22);
+  h.page_size = Get16(in + 26);
+  if (h.page_size == 0) h.page_size = kPageSize;
+  return h;
+}
+
+int DeriveKeyLen(const KeyHeader& h, int* key_len) {
+  if (h.page_size > kPageSize) return 10122;
+  int64_t body = int64_t{h.page_length} - 6;
+  if (body < 0 || body % h.page_size != 0) return 10120;
+  int64_t len = body / h.page_size - 9;
+  if (len < 1 || len > kMaxKeyLen) return 10121;
+  *key_len = static_cast<int>(len);
+  return 0;
+}
+
+Key Key::From(const std::string& text) {
+  Key k;
+  k.len = static_cast<uint8_t>(std::min<size_t>(text.size(), kMaxKeyLen));
+  std::memcpy(k.bytes, text.data(), k.len);
+  return k;
+}
+
+int CompareKeys(const Key& a, const Key& b) {
+  int n = std::min(a.len, b.len);
+  int c = std::memcmp(a.bytes, b.bytes, n);
+  if (c != 0) return c;
+  return int{a.len} - int{b.len};
+}
+
+int CompareEntries(const Key& a, int32_t ref_a, const Key& b, int32_t ref_b) {
+  int c = CompareKeys(a, b);
+  if (c != 0) return c;
+  return ref_a < ref_b ? -1 : (ref_a > ref_b ? 1 : 0);
+}
+
+void EncodeItems(const std::vector<Item>& items, int key_len, uint8_t* out) {
+  for (const Item& it : items) {
+    Put32(out, it.ref);
+    Put32(out + 4, it.right_child);
+    uint8_t len = std::min<uint8_t>(it.key.len, static_cast<uint8_t>(key_len));
+    out[8] = len;
+    std::memcpy(out + 9, it.key.bytes, len);
+    std::memset(out + 9 + len, 0, key_len - len);
+    out += ItemLength(key_len);
+  }
+}
+
+bool DecodeItems(const uint8_t* in, size_t n, int key_len, std::vector<Item>* items) {
+  items->resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    Item& it = (*items)[i];
+    it.ref = Get32(in);
+    it.right_child = Get32(in + 4);
+    if (in[8] > key_len) return false;
+    it.key.len = in[8];
+    std::memset(it.key.bytes, 0, kMaxKeyLen);
+    std::memcpy(it.key.bytes, in + 9, it.key.len);
+    in += ItemLength(key_len);
+  }
+  return true;
+}
+
+void EncodePage(const Page& page, int key_len, uint8_t* out) {
+  Put16(out, static_cast<uint16_t>(page.items.size()));
+  Put32(out + 2, page.left_child);
+  EncodeItems(page.items, key_len, out + 6);
+}
+
+bool DecodePage(const uint8_t* in, size_t size, int key_len, Page* page) {
+  if (size < 6) return false;
+  uint16_t n = Get16(in);
+  if (n < 1 || n > kPageSize || size < UsedPageBytes(key_len, n)) return false;
+  page->left_child = Get32(in + 2);
+  return DecodeItems(in + 6, n, key_len, &page->items);
+}
+
+void AppendJournalRecord(const JournalRecord& r, int key_len, std::vector<uint8_t>* out) {
+  size_t at = out->size();
+  switch (r.kind) {
+    case JournalRecord::Kind::kHeaderImage:
+      out->resize(at + 36, 0);
+      Put16(out->data() + at, kTagHeaderImage);
+      Put16(out->data() + at + 2, static_cast<uint16_t>(r.part));
+      std::memcpy(out->data() + at + 4, r.bytes.data(), std::min<size_t>(r.bytes.size(), 28));
+      Put32(out->data() + at + 32, r.number);
+      break;
+    case JournalRecord::Kind::kPageImage: {
+      size_t items = static_cast<size_t>(r.item_count) * ItemLength(key_len);
+      out->resize(at + 4 + items + 8, 0);
+      uint8_t* p = out->data() + at;
+      Put16(p, r.item_count);
+      Put16(p + 2, static_cast<uint16_t>(r.part));
+      std::memcpy(p + 4, r.bytes.data(), std::min(items, r.bytes.size()));
+      Put32(p + 4 + items, r.number);
+      Put32(p + 8 + items, r.left_child);
+      break;
+    }
+    case JournalRecord::Kind::kSlotImage: {
+      out->resize(at + 12 + r.bytes.size());
+      uint8_t* p = out->data() + at;
+      Put16(p, kTagSlotImage);
+      Put16(p + 2, static_cast<uint16_t>(r.part));
+      Put32(p + 4, r.number);
+      Put32(p + 8, static_cast<int32_t>(r.bytes.size()));
+      if (!r.bytes.empty()) std::memcpy(p + 12, r.bytes.data(), r.bytes.size());
+      break;
+    }
+  }
+}
+
+void AppendJournalEnd(std::vector<uint8_t>* out) {
+  size_t at = out->size();
+  out->resize(at + 2);
+  Put16(out->data() + at, kTagEnd);
+}
+
+int ParseJournal(const uint8_t* data, size_t size, const std::vector<int>& key_len,
+                 std::vector<JournalRecord>* records) {
+  constexpr int kFail = 10180;
+  const int key_count = static_cast<int>(key_len.size()) - 1;
+  size_t pos = 0;
+  records->clear();
+  while (true) {
+    if (pos + 2 > size) return 0;
+    uint16_t tag = Get16(data + pos);
+    if (tag == kTagEnd) return 0;
+    if (pos + 4 > size) return 0;
+    int part = Get16(data + pos + 2);
+    JournalRecord r;
+    r.part = part;
+    if (tag == kTagHeaderImage) {
+      if (part > key_count) return kFail;
+      if (pos + 36 > size) return 0;
+      r.kind = JournalRecord::Kind::kHeaderImage;
+      r.bytes.assign(data + pos + 4, data + pos + 32);
+      r.number = Get32(data + pos + 32);
+      pos += 36;
+    } else if (tag >= 1 && tag <= kPageSize) {
+      if (part < 1 || part > key_count) return kFail;
+      size_t items = static_cast<size_t>(tag) * ItemLength(key_len[part]);
+      if (pos + 4 + items + 8 > size) return 0;
+      r.kind = JournalRecord::Kind::kPageImage;
+      r.item_count = tag;
+      r.bytes.assign(data + pos + 4, data + pos + 4 + items);
+      r.number = Get32(data + pos + 4 + items);
+      r.left_child = Get32(data + pos + 8 + items);
+      pos += 12 + items;
+    } else if (tag == kTagSlotImage) {
+      if (part > key_count) return kFail;
+      if (pos + 12 > size) return 0;
+      int32_t n = Get32(data + pos + 8);
+      if (n < 0) return kFail;
+      if (pos + 12 + static_cast<size_t>(n) > size) return 0;
+      r.kind = JournalRecord::Kind::kSlotImage;
+      r.number = Get32(data + pos + 4);
+      r.bytes.assign(data + pos + 12, data + pos + 12 + n);
+      pos += 12 + static_cast<size_t>(n);
+    } else {
+      return kFail;
+    }
+    records->push_back(std::move(r));
+  }
+}
+
+void SetPartBit(std::vector<uint8_t>* slot, int part) {
+  size_t byte = static_cast<size_t>(part) / 8;
+  if (byte < slot->size()) (*slot)[byte] |= static_cast<uint8_t>(1u << (part % 8));
+}
+
+bool PartBit(const std::vector<uint8_t>& slot, int part) {
+  size_t byte = static_cast<size_t>(part) / 8;
+  return byte < slot.size() && ((slot[byte] >> (part % 8)) & 1) != 0;
+}
+
+}  // namespace isam

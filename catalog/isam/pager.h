@@ -1,0 +1,161 @@
+// File access of one open fileblock: headers held in memory, a bounded cache of decoded index pages,
+// record slots, and the operation bracket that makes each store operation all-or-nothing.
+//
+// Every change made between BeginOp and CommitOp first records the old image of what it touches
+// (header, page, record slot). CommitOp then makes the operation durable: in save mode the old images
+// go to the journal in the dialog file, which is synced before the data and index files are
+// written and synced, and the journal is emptied (cut to one byte, synced) last; outside save mode
+// the data file's OpenFlag is set on disk before the first change and pages are written back lazily.
+// AbortOp puts every old image back, in memory and, where the files were already written, on disk.
+// After a failure that cannot be undone the pager is broken and refuses further work.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "catalog/isam/format.h"
+#include "platform/env.h"
+
+namespace isam {
+
+struct PagerOptions {
+  bool save_mode = true;
+  bool read_only = false;
+  size_t cache_bytes = 1 << 20;
+};
+
+class Pager {
+ public:
+  // Takes the opened data and index files (and the dialog file in save mode, else null) with their
+  // headers, already checked by the caller.
+  Pager(platform::Env* env, std::unique_ptr<platform::File> dat, std::unique_ptr<platform::File> ix,
+        std::unique_ptr<platform::File> dia, const DataHeader& data_header,
+        std::vector<KeyHeader> key_headers, std::vector<int> key_lens, PagerOptions options);
+  ~Pager();
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  int key_count() const { return data_header_.key_count; }
+  int key_len(int k) const { return key_lens_[k]; }
+  int32_t record_length() const { return data_header_.record_length; }
+  const DataHeader& data_header() const { return data_header_; }
+  const KeyHeader& key_header(int k) const { return key_headers_[k]; }
+  bool save_mode() const { return options_.save_mode; }
+  bool read_only() const { return options_.read_only; }
+  bool broken() const { return broken_; }
+  // Changes to index k since opening; cursors compare it to know whether their path still holds.
+  uint64_t version(int k) const { return versions_[k]; }
+  size_t cached_pages() const { return cache_.size(); }
+
+  // Page p of index k, read through the cache. 0, or 10070 (read failure) / 10170 (not a page).
+  // The pointer stays valid until the current operation ends (EndRead, CommitOp or AbortOp).
+  int GetPage(int k, int32_t p, const Page** page);
+  // The chain link held by free page p of index k; false when p is cached as a page in use or
+  // cannot be read.
+  bool ReadFreeLink(int k, int32_t p, int32_t* link);
+  // The slot bytes of record n (record_length bytes) as the current operation sees them.
+  int ReadSlot(int32_t n, std::vector<uint8_t>* out);
+  // Ends a reading operation: lets the cache shrink back to its bound.
+  void EndRead() { Trim(); }
+
+  // --- changing operations -------------------------------------------------------------------------
+  void BeginOp();
+  int MutablePage(int k, int32_t p, Page** page);
+  DataHeader* MutableDataHeader();
+  KeyHeader* MutableKeyHeader(int k);
+  // A fresh empty page of index k from its free chain or by growth (10170 on a bad chain link).
+  int AllocatePage(int k, int32_t* p, Page** page);
+  // Returns page p of index k to its free chain.
+  int FreePage(int k, int32_t p);
+  // A record slot from the free chain or by growth (10170 on a bad link).
+  int AllocateSlot(int32_t* n);
+  // Replaces the bytes of slot n (record_length bytes).
+  int WriteSlot(int32_t n, const std::vector<uint8_t>& bytes);
+  // Returns slot n to the free chain; its other bytes stay.
+  int FreeSlot(int32_t n);
+  // Makes the operation durable. On failure everything is undone and the result is 10001 (save
+  // mode) or 10075, or 10180 when even the undo failed (the pager is then broken).
+  int CommitOp();
+  // Undoes the operation; returns cause, or 10180 when the undo could not be written.
+  int AbortOp(int cause);
+
+  // Writes every pending page and header back with OpenFlag 0 and syncs (a clean close).
+  int Flush();
+
+ private:
+  struct Entry {
+    bool free = false;      // a free page slot: only link is meaningful
+    int32_t link = kNoLink;
+    Page page;
+    bool dirty = false;
+    std::list<uint64_t>::iterator lru;
+  };
+  // What a page or slot was before the current operation changed it.
+  struct PreImage {
+    enum class State { kNew, kFree, kPage, kSlot } state = State::kNew;
+    bool was_dirty = false;
+    int k = 0;
+    int32_t number = 0;
+    int32_t link = kNoLink;
+    Page page;
+    std::vector<uint8_t> bytes;
+  };
+
+  static uint64_t CacheKey(int k, int32_t p) { return (uint64_t(uint32_t(k)) << 32) | uint32_t(p); }
+  uint64_t RowLength() const { return row_length_; }
+  uint64_t PageOffset(int k, int32_t p) const { return uint64_t(p) * row_length_ + key_offsets_[k]; }
+  int LoadEntry(int k, int32_t p, bool expect_free, Entry** entry);
+  void Touch(Entry* e);
+  void Trim();
+  void NotePageChange(int k, int32_t p, Entry* e);
+  int WritePageEntry(int k, int32_t p, const Entry& e);
+  int ReadRawSlot(int32_t n, std::vector<uint8_t>* out);
+  int WriteDataHeader(const DataHeader& h);
+  int WriteKeyHeader(int k, const KeyHeader& h);
+  int EnsureRows(int32_t rows);
+  int32_t rows_needed() const;
+  int WriteOpToFiles();
+  int RestoreOnDisk();
+  void RestoreInMemory();
+  void EndOp();
+  std::vector<uint8_t> EncodeJournal() const;
+
+  platform::Env* env_;
+  std::unique_ptr<platform::File> dat_, ix_, dia_;
+  DataHeader data_header_;
+  std::vector<KeyHeader> key_headers_;  // 1-based
+  std::vector<int> key_lens_;           // 1-based
+  std::vector<uint64_t> key_offsets_;   // 1-based
+  std::vector<uint64_t> versions_;      // 1-based
+  uint64_t row_length_ = 0;
+  int32_t rows_on_disk_ = 1;
+  PagerOptions options_;
+  bool broken_ = false;
+  bool open_flag_on_disk_ = false;
+  bool headers_dirty_ = false;  // speed mode: headers differ from the file
+
+  std::unordered_map<uint64_t, Entry> cache_;
+  std::list<uint64_t> lru_;  // front = most recent
+  size_t cache_used_ = 0;
+
+  // The current operation.
+  bool in_op_ = false;
+  bool data_header_saved_ = false;
+  DataHeader data_header_before_;
+  std::vector<bool> key_header_saved_;
+  std::vector<KeyHeader> key_headers_before_;
+  std::vector<PreImage> page_images_;
+  std::unordered_map<uint64_t, size_t> page_image_index_;
+  std::vector<PreImage> slot_images_;
+  std::unordered_map<int32_t, size_t> slot_image_index_;
+  std::unordered_map<int32_t, std::vector<uint8_t>> pending_slots_;
+  std::vector<int32_t> pending_order_;
+  bool files_touched_ = false;  // the operation already wrote to the data or index file
+  bool journal_written_ = false;
+};
+
+}  // namespace isam
