@@ -1,0 +1,129 @@
+// The ZIP archive layer: one archive at a time, opened or created, files added to it through a
+// rewrite into a new file, members extracted from it. Every operation sets a ZipStatus (see
+// zip_status.h) and returns it.
+//
+// Adding rewrites the archive: the old file is renamed to the archive's name with the extension
+// ".!!!", its members are copied into a new file of the archive's name, the new files are
+// compressed after them, and the directory is written. Any failure or cancel on the way deletes
+// the new file and renames the old one back, so the archive is as it was.
+//
+// Extraction writes each member under its bare file name in the current directory, never more
+// bytes than its recorded size, and refuses members it cannot or must not decode.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compressor/mask_list.h"
+#include "compressor/zip_format.h"
+#include "compressor/zip_status.h"
+#include "platform/env.h"
+
+namespace compressor {
+
+// Archive options (bits of a word).
+inline constexpr uint16_t kStripParentPrefix = 0x0001;  // on by default
+inline constexpr uint16_t kStripDrive = 0x0002;
+inline constexpr uint16_t kStoreBareNames = 0x0004;
+
+// Longest stored member name; a longer one loses leading directories until it fits.
+inline constexpr size_t kMaxStoredName = 79;
+inline constexpr uint16_t kVersionMadeBy = 20;   // 2.0 on MS-DOS (host 0)
+inline constexpr uint16_t kVersionNeeded = 20;
+
+// One member as the central directory describes it.
+struct ZipMember {
+  CentralRecord record;
+  std::string name;     // as stored, "/" separators
+  std::string extra;    // the central record's extra field
+  std::string comment;  // the central record's comment
+};
+
+// The name a listed file is stored under: StripParentPrefix (every leading ".." and "." step),
+// StripDrive (a drive letter and colon, or on this host the root "/", and the separator after
+// it), StoreBareNames, then upper case with "/" separators, and at most kMaxStoredName characters
+// by dropping leading directories (the file name itself is never cut).
+std::string StoredName(const std::string& listed_name, uint16_t options);
+
+// The name a member is extracted under: its last path component (after any "/", "\" or ":").
+// Empty when that is empty, "." or "..", which no member may be written as.
+std::string BareOutputName(const std::string& member_name);
+
+class ZipArchive {
+ public:
+  // Called with the bytes done and the total; false cancels the operation (status 2926).
+  using ProgressCallback = std::function<bool(uint32_t done, uint32_t total)>;
+  // Called with each file's name before it is compressed; false leaves the file out.
+  using AcceptCallback = std::function<bool(const std::string& file_name)>;
+
+  explicit ZipArchive(platform::Env* env);
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  // Opens an existing archive under name as given and finds its end of central directory record.
+  // Failure: the host's status of the open, or 9966 when there is no end record (the file is
+  // then closed).
+  ZipStatus OpenZipArchive(const std::string& name);
+  // Creates a new, empty archive file (".ZIP" added when name has no extension); 9963 when a file
+  // of that name exists.
+  ZipStatus CreateZipArchive(const std::string& name);
+  // Compresses every file matching masks into the archive (see the file comment). The archive is
+  // open for reading again after a success.
+  ZipStatus AddFilesToArchive(const MaskList& masks);
+  // Extracts every member matching masks (an empty list: all) into the current directory.
+  ZipStatus ExtractMembers(const MaskList& masks);
+  // Closes the archive file if it is open.
+  void CloseZipArchive();
+
+  void SetOption(uint16_t option) { options_ |= option; }
+  void ClearOption(uint16_t option) { options_ &= static_cast<uint16_t>(~option); }
+  void SetProgressCallback(ProgressCallback callback) { progress_ = std::move(callback); }
+  void SetAcceptCallback(AcceptCallback callback) { accept_ = std::move(callback); }
+  // Deflate level 1..9; any other value counts as 5.
+  void SetLevel(int level) { level_ = (level >= 1 && level <= 9) ? level : 5; }
+  // Files larger than this are compressed as a stream instead of whole (tests lower it).
+  void SetWholeFileLimit(uint64_t bytes) { whole_file_limit_ = bytes; }
+
+  ZipStatus status() const { return status_; }
+  const std::string& name() const { return name_; }
+  bool is_open() const { return file_ != nullptr; }
+
+ private:
+  struct Output;
+  struct ListedFile;
+
+  ZipStatus Fail(ZipStatus status) { return status_ = status; }
+  ZipStatus FindEndRecord(platform::File* file, uint64_t* position);
+  ZipStatus ReadDirectory(platform::File* file, uint64_t end_position, const MaskList& masks,
+                          std::vector<ZipMember>* members, std::string* archive_comment);
+  ZipStatus CopyMembers(platform::File* old_file, std::vector<ZipMember>* members, Output* out);
+  ZipStatus ListFiles(const MaskList& masks, std::vector<ListedFile>* files);
+  ZipStatus AddFile(const ListedFile& file, Output* out, std::vector<ZipMember>* members);
+  ZipStatus CompressWhole(platform::File* source, uint64_t size, uint64_t data_start, Output* out,
+                          CentralRecord* record);
+  ZipStatus CompressStream(platform::File* source, uint64_t size, uint64_t data_start,
+                           Output* out, CentralRecord* record);
+  ZipStatus WriteDirectory(const std::vector<ZipMember>& members, const std::string& comment,
+                           Output* out);
+  ZipStatus ExtractMember(const ZipMember& member);
+  bool SamePath(const std::string& a, const std::string& b);
+  bool ReportProgress(uint64_t done, uint64_t total);
+
+  platform::Env* env_;
+  std::string name_;
+  std::unique_ptr<platform::File> file_;
+  bool new_archive_ = false;
+  uint64_t end_position_ = UINT64_MAX;
+  uint16_t options_ = kStripParentPrefix;
+  int level_ = 5;
+  uint64_t whole_file_limit_ = 64ull << 20;
+  ZipStatus status_ = kZipOk;
+  ProgressCallback progress_;
+  AcceptCallback accept_;
+};
+
+}  // namespace compressor
