@@ -1,0 +1,18 @@
+// Erasing a file with a report of failure.
+#include "ops/erase_file.h"
+
+#include "ui/boxes.h"
+
+namespace ops {
+
+void EraseFileReporting(platform::Env& env, const std::string& name) {
+  if (name.empty() || !env.FileExists(name)) return;
+  // A file whose attributes cannot be cleared may still be deletable; the deletion decides.
+  platform::Status cleared = env.SetAttributes(name, 0);
+  (void)cleared;
+  if (!env.DeleteFile(name).ok()) {
+    ui::MessageBox(" Error! ", "Could not erase the file " + name + ".");
+  }
+}
+
+}  // namespace ops
