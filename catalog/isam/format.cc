@@ -173,6 +173,7 @@ int ParseJournal(const uint8_t* data, size_t size, const std::vector<int>& key_l
     if (pos + 2 > size) return 0;
     uint16_t tag = Get16(data + pos);
     if (tag == kTagEnd) return 0;
+    if (tag != kTagHeaderImage && tag != kTagSlotImage && (tag < 1 || tag > kPageSize)) return kFail;
     if (pos + 4 > size) return 0;
     int part = Get16(data + pos + 2);
     JournalRecord r;

@@ -1,0 +1,453 @@
+// Creating, opening, changing, rebuilding and reorganizing fileblocks.
+#include "catalog/isam/fileblock.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "catalog/isam/test_util.h"
+#include "platform/fault_env.h"
+
+namespace isam {
+namespace {
+
+using testing::MakeRecord;
+using testing::TempDir;
+using testing::TestOptions;
+using testing::TestSpec;
+
+std::vector<uint8_t> ReadHostFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class FileblockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Store::Init(platform::Env::Default(), 0, 1 << 20, &store_).ok());
+    name_ = dir_.File("TARVOLIN");
+  }
+  void Create() { ASSERT_TRUE(store_->CreateFileblock(name_, TestSpec()).ok()); }
+  void Open(bool save_mode = true) {
+    IsamStatus s = store_->OpenFileblock(name_, TestOptions(save_mode), &fb_);
+    ASSERT_TRUE(s.ok()) << s.code();
+  }
+  int32_t Add(const std::vector<std::string>& fields) {
+    int32_t ref = 0;
+    IsamStatus s = fb_->AddRecord(MakeRecord(fields), &ref);
+    EXPECT_TRUE(s.ok()) << s.code();
+    return ref;
+  }
+  void ExpectSound() {
+    VerifyReport report;
+    ASSERT_TRUE(fb_->Verify(&report).ok());
+    EXPECT_TRUE(report.sound) << (report.problems.empty() ? "" : report.problems[0]);
+  }
+  // Every (key, ref) of index k from first to last.
+  std::vector<std::pair<std::string, int32_t>> Walk(int k) {
+    std::vector<std::pair<std::string, int32_t>> out;
+    std::string key;
+    int32_t ref = 0;
+    while (fb_->NextKey(k, &key, &ref).ok()) out.emplace_back(key, ref);
+    return out;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Fileblock> fb_;
+  std::string name_;
+};
+
+TEST_F(FileblockTest, NewEmptyFileblockIsOneSlotAndOneRow) {
+  Create();
+  std::vector<uint8_t> dat = ReadHostFile(dir_.File("TARVOLIN.DAT"));
+  std::vector<uint8_t> ix = ReadHostFile(dir_.File("TARVOLIN.IX"));
+  ASSERT_EQ(dat.size(), 662u);
+  ASSERT_EQ(ix.size(), 15852u);
+  EXPECT_EQ(DecodeDataHeader(dat.data()), (DataHeader{-1, 0, 0, 662, 7, 0}));
+  EXPECT_TRUE(std::all_of(dat.begin() + 21, dat.end(), [](uint8_t b) { return b == 0; }));
+  KeyHeader k1 = DecodeKeyHeader(ix.data());
+  EXPECT_EQ(k1, (KeyHeader{-1, 0, 0, 1308, 0, 1, 0, 0, 62}));
+  KeyHeader k2 = DecodeKeyHeader(ix.data() + 1308);
+  EXPECT_EQ(k2.page_length, 2424);
+  EXPECT_EQ(k2.root_page, 0);
+  EXPECT_EQ(DecodeKeyHeader(ix.data() + 1308 + 5 * 2424).page_length, 2424);
+  EXPECT_FALSE(dir_.File("TARVOLIN.DIA").empty());
+  Open();
+  EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.DIA")).size(), 1u);  // save mode: one byte
+  EXPECT_EQ(fb_->UsedRecords(), 0);
+  std::string key;
+  int32_t ref = 0;
+  EXPECT_EQ(fb_->SearchKey(1, "", &key, &ref).code(), kErrNoKeyFound);
+  EXPECT_EQ(fb_->NextKey(1, &key, &ref).code(), kErrNoLargerKey);
+}
+
+TEST_F(FileblockTest, CreateChecksAndDeletesOldFiles) {
+  FileblockSpec bad = TestSpec(20);
+  EXPECT_EQ(store_->CreateFileblock(name_, bad).code(), kErrRecordLength);
+  bad = TestSpec();
+  bad.indexes.assign(101, IndexSpec{10, true});
+  EXPECT_EQ(store_->CreateFileblock(name_, bad).code(), kErrKeyCount);
+  bad = TestSpec();
+  bad.indexes[3].key_length = 31;
+  EXPECT_EQ(store_->CreateFileblock(name_, bad).code(), kErrKeyTooLong);
+  bad.indexes[3].key_length = 0;
+  EXPECT_EQ(store_->CreateFileblock(name_, bad).code(), kErrKeyTooLong);
+  FileblockSpec none;
+  none.record_length = 21;
+  EXPECT_TRUE(store_->CreateFileblock(name_, none).ok());
+
+  WriteHostFile(dir_.File("TARVOLIN.DIA"), {0, 0xE8, 0x03, 1, 2, 3});
+  WriteHostFile(dir_.File("TARVOLIN.IX"), std::vector<uint8_t>(50000, 7));
+  Create();
+  EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.IX")).size(), 15852u);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.DIA")));
+}
+
+TEST_F(FileblockTest, DeletingTheOnlyRecordFreesSlotOneForReuse) {
+  Create();
+  Open();
+  int32_t ref = Add({"A.RIF", "C:\\"});
+  EXPECT_EQ(ref, 1);
+  Record rec;
+  ASSERT_TRUE(fb_->ReadRecord(1, &rec).ok());
+  ASSERT_TRUE(fb_->DeleteRecord(1, rec).ok());
+  EXPECT_EQ(fb_->data_header().slot_count, 1);
+  EXPECT_EQ(fb_->data_header().free_count, 1);
+  EXPECT_EQ(fb_->data_header().first_free, 1);
+  EXPECT_EQ(fb_->UsedRecords(), 0);
+  ExpectSound();
+  ASSERT_TRUE(fb_->Close().ok());
+  std::vector<uint8_t> dat = ReadHostFile(dir_.File("TARVOLIN.DAT"));
+  EXPECT_EQ(DecodeDataHeader(dat.data()), (DataHeader{1, 1, 1, 662, 7, 0}));
+  EXPECT_EQ(Get32(dat.data() + 662), -1);  // end of the free chain
+  Open();
+  EXPECT_EQ(Add({"B.RIF"}), 1);
+  EXPECT_EQ(fb_->data_header().free_count, 0);
+  EXPECT_EQ(fb_->data_header().first_free, -1);
+  ExpectSound();
+}
+
+TEST_F(FileblockTest, HandMadeIndexHeadersGiveKeyLengths) {
+  // Data header: no free slot, no records, record length 100, 2 indexes.
+  std::vector<uint8_t> dat(100, 0);
+  Put32(dat.data(), -1);
+  Put32(dat.data() + 12, 100);
+  Put32(dat.data() + 16, 2);
+  WriteHostFile(dir_.File("TARVOLIN.DAT"), dat);
+  std::vector<uint8_t> ix(2424 + 1308, 0);
+  for (auto [offset, length] : {std::pair{0, 2424}, std::pair{2424, 1308}}) {
+    Put32(ix.data() + offset, -1);
+    Put32(ix.data() + offset + 12, length);
+    ix[offset + 20] = 1;
+    Put16(ix.data() + offset + 26, 62);
+  }
+  WriteHostFile(dir_.File("TARVOLIN.IX"), ix);
+  OpenOptions o = TestOptions();
+  ASSERT_TRUE(store_->OpenFileblock(name_, o, &fb_).ok());
+  EXPECT_EQ(fb_->key_count(), 2);
+  EXPECT_EQ(fb_->key_len(1), 30);
+  EXPECT_EQ(fb_->key_len(2), 12);
+}
+
+TEST_F(FileblockTest, OpeningErrorsFromDamagedFiles) {
+  struct Case {
+    const char* what;
+    size_t offset;  // into DAT (below 662) or IX (662 + offset)
+    std::vector<uint8_t> bytes;
+    bool delete_ix;
+    int code;
+  } cases[] = {
+      {"PageSize 63", 662 + 26, {63, 0}, false, kErrMaxPageSize},
+      {"PageLength 2425", 662 + 1308 + 12, {0x79, 0x09, 0, 0}, false, kErrPageSizeIncompatible},
+      {"KeyLen 31", 662 + 12, {0xB6, 0x09, 0, 0}, false, kErrMaxKeyLen},
+      {"OpenFlag 1", 20, {1}, false, kErrNeedsReindex},
+      {"index missing", 0, {}, true, kErrNeedsReindex},
+      {"KeyCount 101", 16, {101}, false, kErrTooManyKeys},
+  };
+  for (const Case& c : cases) {
+    Create();
+    if (c.delete_ix) std::filesystem::remove(dir_.File("TARVOLIN.IX"));
+    if (!c.bytes.empty()) {
+      bool in_ix = c.offset >= 662;
+      std::string path = dir_.File(in_ix ? "TARVOLIN.IX" : "TARVOLIN.DAT");
+      std::vector<uint8_t> file = ReadHostFile(path);
+      std::copy(c.bytes.begin(), c.bytes.end(), file.begin() + (in_ix ? c.offset - 662 : c.offset));
+      WriteHostFile(path, file);
+    }
+    EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), c.code) << c.what;
+  }
+  std::filesystem::remove(dir_.File("TARVOLIN.DAT"));
+  EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), kErrFileNotFound);
+}
+
+TEST_F(FileblockTest, EqualKeysInRefOrderSearchAndWrap) {
+  Create();
+  Open();
+  Add({"b.rif", "X"});
+  Add({"A.RIF", "Y"});
+  Add({"b.rif", "Z"});
+  Add({"AB", ""});
+  std::vector<std::pair<std::string, int32_t>> want = {
+      {"A.RIF", 2}, {"AB", 4}, {"b.rif", 1}, {"b.rif", 3}};
+  EXPECT_EQ(Walk(1), want);
+  // After the end, the next call starts again at the first entry.
+  std::string key;
+  int32_t ref = 0;
+  ASSERT_TRUE(fb_->NextKey(1, &key, &ref).ok());
+  EXPECT_EQ(ref, 2);
+  ASSERT_TRUE(fb_->SearchKey(1, "b", &key, &ref).ok());
+  EXPECT_EQ(key, "b.rif");
+  EXPECT_EQ(ref, 1);
+  ASSERT_TRUE(fb_->PrevKey(1, &key, &ref).ok());
+  EXPECT_EQ(ref, 4);
+  ASSERT_TRUE(fb_->PrevKey(1, &key, &ref).ok());
+  EXPECT_EQ(fb_->PrevKey(1, &key, &ref).code(), kErrNoSmallerKey);
+  ASSERT_TRUE(fb_->PrevKey(1, &key, &ref).ok());  // wraps to the last entry
+  EXPECT_EQ(ref, 3);
+  EXPECT_EQ(fb_->SearchKey(1, "c", &key, &ref).code(), kErrNoKeyFound);
+  // The empty key is stored and sorts first.
+  ASSERT_TRUE(fb_->SearchKey(2, "", &key, &ref).ok());
+  EXPECT_EQ(key, "");
+  EXPECT_EQ(ref, 4);
+  // FindKeyAndRef: exact, then neighbours when missing.
+  ASSERT_TRUE(fb_->FindKeyAndRef(1, "b.rif", 3, 1, &key, &ref).ok());
+  EXPECT_EQ(ref, 3);
+  EXPECT_EQ(fb_->FindKeyAndRef(1, "b.rif", 2, 1, &key, &ref).code(), kErrNoKeyAndRef);
+  EXPECT_EQ(ref, 3);
+  EXPECT_EQ(fb_->FindKeyAndRef(1, "b.rif", 2, -1, &key, &ref).code(), kErrNoKeyAndRef);
+  EXPECT_EQ(ref, 1);
+  EXPECT_EQ(fb_->FindKeyAndRef(1, "zz", 1, 1, &key, &ref).code(), kErrNoLargerKey);
+}
+
+TEST_F(FileblockTest, LongKeysAreCutToTheIndexKeyLength) {
+  Create();
+  Open();
+  Add({"ABCDEFGHIJKLMNOP", std::string(30, 'x')});
+  std::string key;
+  int32_t ref = 0;
+  ASSERT_TRUE(fb_->SearchKey(1, "", &key, &ref).ok());
+  EXPECT_EQ(key, "ABCDEFGHIJKL");
+  ExpectSound();
+}
+
+TEST_F(FileblockTest, UpdateAndDeleteDetectOtherChanges) {
+  Create();
+  Open();
+  int32_t ref = Add({"A", "L1", "D1"});
+  Record read;
+  ASSERT_TRUE(fb_->ReadRecord(ref, &read).ok());
+  Record mine = MakeRecord({"A", "L2", "D1"});
+  ASSERT_TRUE(fb_->UpdateRecord(ref, read, mine).ok());
+  // The image read first no longer matches what is stored.
+  EXPECT_EQ(fb_->UpdateRecord(ref, read, MakeRecord({"B"})).code(), kErrModifiedByOther);
+  EXPECT_EQ(fb_->DeleteRecord(ref, read).code(), kErrModifiedByOther);
+  ASSERT_TRUE(fb_->DeleteRecord(ref, mine).ok());
+  EXPECT_EQ(fb_->UpdateRecord(ref, mine, MakeRecord({"C"})).code(), kErrDeletedByOther);
+  EXPECT_EQ(fb_->DeleteRecord(ref, mine).code(), kErrDeletedByOther);
+  EXPECT_EQ(fb_->ReadRecord(0, &read).code(), kErrRecordZero);
+  EXPECT_EQ(fb_->ReadRecord(9, &read).code(), kErrReadFile);
+  ExpectSound();
+}
+
+TEST_F(FileblockTest, ManyRecordsSplitAndMergePagesSoundly) {
+  Create();
+  Open(false);
+  std::vector<int32_t> refs;
+  for (int i = 0; i < 3000; ++i) {
+    refs.push_back(Add({"F" + std::to_string(i % 97), "L" + std::to_string(i), "same"}));
+  }
+  ExpectSound();
+  EXPECT_GT(fb_->key_header(2).page_count, 50);
+  for (int i = 0; i < 3000; i += 3) {
+    Record rec;
+    ASSERT_TRUE(fb_->ReadRecord(refs[i], &rec).ok());
+    ASSERT_TRUE(fb_->DeleteRecord(refs[i], rec).ok());
+  }
+  ExpectSound();
+  EXPECT_EQ(fb_->UsedRecords(), 2000);
+  EXPECT_EQ(Walk(3).size(), 2000u);
+  ASSERT_TRUE(fb_->Close().ok());
+  Open(false);
+  ExpectSound();
+}
+
+TEST_F(FileblockTest, PageCacheStaysWithinItsBuffer) {
+  const int64_t budget = 64 * 1024;
+  ASSERT_TRUE(Store::Init(platform::Env::Default(), 0, budget, &store_).ok());
+  Create();
+  Open(false);
+  for (int i = 0; i < 1500; ++i) Add({"N" + std::to_string(i), "L" + std::to_string(i * 7919)});
+  EXPECT_LE(fb_->pager().cached_pages() * 1308u, static_cast<size_t>(budget) + 2424);
+  ExpectSound();
+  ASSERT_TRUE(fb_->Close().ok());
+  Open(false);
+  ExpectSound();
+  std::unique_ptr<Store> small;
+  EXPECT_EQ(Store::Init(platform::Env::Default(), 0, 1000, &small).code(), kErrPageBuffer);
+  EXPECT_EQ(Store::Init(platform::Env::Default(), 0, -5, &small).code(), kErrPageBuffer);
+}
+
+TEST_F(FileblockTest, SpeedModeCrashLeavesOpenFlagAndRebuildRestores) {
+  Create();
+  platform::FaultEnv faults(platform::Env::Default());
+  std::unique_ptr<Store> store;
+  ASSERT_TRUE(Store::Init(&faults, 0, 1 << 20, &store).ok());
+  ASSERT_TRUE(store->OpenFileblock(name_, TestOptions(false), &fb_).ok());
+  for (int i = 0; i < 200; ++i) Add({"R" + std::to_string(i)});
+  Record rec;
+  ASSERT_TRUE(fb_->ReadRecord(5, &rec).ok());
+  ASSERT_TRUE(fb_->DeleteRecord(5, rec).ok());
+  // The process dies: nothing more reaches the files.
+  faults.Arm(platform::FaultEnv::Fault::kCrash, 1);
+  fb_.reset();
+  EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(false), &fb_).code(), kErrNeedsReindex);
+  std::vector<int> progress_index;
+  IsamStatus s = store_->RebuildFileblock(name_, TestSpec(), TestOptions(false),
+                                          [&](int index, int32_t, int32_t) {
+                                            if (progress_index.empty() ||
+                                                progress_index.back() != index) {
+                                              progress_index.push_back(index);
+                                            }
+                                          },
+                                          &fb_);
+  ASSERT_TRUE(s.ok()) << s.code();
+  EXPECT_EQ(progress_index, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(fb_->UsedRecords(), 199);
+  EXPECT_EQ(fb_->data_header().free_count, 0);
+  ExpectSound();
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.SAV")));
+}
+
+TEST_F(FileblockTest, RebuildSaveFileRules) {
+  Create();
+  Open();
+  for (int i = 0; i < 50; ++i) Add({"S" + std::to_string(i)});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  std::filesystem::copy_file(dir_.File("TARVOLIN.DAT"), dir_.File("TARVOLIN.SAV"));
+  EXPECT_EQ(store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_).code(),
+            kErrSaveFileExists);
+  // An interrupted run left only the save file (and a half-written new one): start over from it.
+  std::filesystem::remove(dir_.File("TARVOLIN.DAT"));
+  WriteHostFile(dir_.File("TARVOLIN.TMP"), {1, 2, 3});
+  IsamStatus s = store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_);
+  ASSERT_TRUE(s.ok()) << s.code();
+  EXPECT_EQ(fb_->UsedRecords(), 50);
+  ExpectSound();
+  fb_.reset();
+  std::filesystem::remove(dir_.File("TARVOLIN.DAT"));
+  EXPECT_EQ(store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_).code(),
+            kErrDataFileNotFound);
+}
+
+TEST_F(FileblockTest, InterruptedRebuildResumesFromSaveFile) {
+  Create();
+  Open();
+  for (int i = 0; i < 120; ++i) Add({"I" + std::to_string(i), "x"});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  for (uint64_t n = 1;; ++n) {
+    platform::FaultEnv faults(platform::Env::Default());
+    std::unique_ptr<Store> store;
+    ASSERT_TRUE(Store::Init(&faults, 0, 1 << 20, &store).ok());
+    faults.Arm(platform::FaultEnv::Fault::kCrash, n);
+    IsamStatus s = store->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_);
+    fb_.reset();
+    if (s.ok()) break;
+    ASSERT_TRUE(faults.fired());
+    // Only the save file may stand beside no data file, or the data file alone.
+    bool dat = std::filesystem::exists(dir_.File("TARVOLIN.DAT"));
+    bool sav = std::filesystem::exists(dir_.File("TARVOLIN.SAV"));
+    if (dat && sav) {
+      // Crashed between putting the new data file in place and deleting the save file.
+      std::filesystem::remove(dir_.File("TARVOLIN.SAV"));
+    } else {
+      ASSERT_TRUE(dat || sav) << n;
+    }
+  }
+  IsamStatus s = store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_);
+  ASSERT_TRUE(s.ok()) << s.code();
+  EXPECT_EQ(fb_->UsedRecords(), 120);
+  ExpectSound();
+}
+
+TEST_F(FileblockTest, ReorganizeConvertsOldRecordsAndSkipsFreeSlots) {
+  const int32_t old_length = 658;
+  ASSERT_TRUE(store_->CreateFileblock(name_, TestSpec(old_length)).ok());
+  ASSERT_TRUE(store_->OpenFileblock(name_, TestOptions(), &fb_).ok());
+  for (int i = 0; i < 30; ++i) {
+    int32_t ref = 0;
+    ASSERT_TRUE(fb_->AddRecord(MakeRecord({"O" + std::to_string(i)}, old_length), &ref).ok());
+  }
+  Record rec;
+  ASSERT_TRUE(fb_->ReadRecord(7, &rec).ok());
+  ASSERT_TRUE(fb_->DeleteRecord(7, rec).ok());
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  ConvertFn convert = [](const Record& old_image, Record* image) {
+    if (Get32(old_image.data()) != 0) return false;
+    std::copy(old_image.begin(), old_image.end(), image->begin());
+    Put32(image->data() + 658, 151234);
+    return true;
+  };
+  IsamStatus s =
+      store_->ReorganizeFileblock(name_, TestSpec(), old_length, convert, TestOptions(), nullptr, &fb_);
+  ASSERT_TRUE(s.ok()) << s.code();
+  EXPECT_EQ(fb_->record_length(), 662);
+  EXPECT_EQ(fb_->UsedRecords(), 29);
+  ASSERT_TRUE(fb_->ReadRecord(29, &rec).ok());
+  EXPECT_EQ(Get32(rec.data() + 658), 151234);
+  EXPECT_EQ(testing::Field(rec, 1), "O29");
+  ExpectSound();
+  EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.DAT")).size(), 662u * 30);
+}
+
+TEST_F(FileblockTest, DialogFileOutsideSaveModeIsReplayedThenDeleted) {
+  Create();
+  Open();
+  int32_t ref = Add({"KEEP"});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  // A journal that says the data header once had no records: replaying it undoes the add.
+  std::vector<uint8_t> dia = {0};
+  JournalRecord r;
+  r.kind = JournalRecord::Kind::kHeaderImage;
+  r.part = 0;
+  r.bytes.assign(28, 0);
+  EncodeDataHeader(DataHeader{-1, 0, 0, 662, 7, 0}, r.bytes.data());
+  AppendJournalRecord(r, 0, &dia);
+  AppendJournalEnd(&dia);
+  WriteHostFile(dir_.File("TARVOLIN.DIA"), dia);
+  OpenOptions ro = TestOptions();
+  ro.read_only = true;
+  EXPECT_EQ(store_->OpenFileblock(name_, ro, &fb_).code(), kErrNoRepairReadOnly);
+  Open(false);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.DIA")));
+  EXPECT_EQ(fb_->UsedRecords(), 0);
+  EXPECT_EQ(ref, 1);
+  EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.DAT")).size(), 662u);
+  fb_.reset();
+  WriteHostFile(dir_.File("TARVOLIN.DIA"), {0, 0x01, 0x02});  // tag 513: not a journal record
+  EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), kErrRepairFailed);
+}
+
+TEST_F(FileblockTest, ReadOnlyRefusesChanges) {
+  Create();
+  OpenOptions ro = TestOptions();
+  ro.read_only = true;
+  ASSERT_TRUE(store_->OpenFileblock(name_, ro, &fb_).ok());
+  int32_t ref = 0;
+  EXPECT_EQ(fb_->AddRecord(MakeRecord({"A"}), &ref).code(), kErrReadOnly);
+  EXPECT_TRUE(fb_->Close().ok());
+  EXPECT_EQ(fb_->Close().code(), kErrNotOpen);
+}
+
+}  // namespace
+}  // namespace isam

@@ -1,0 +1,72 @@
+// Helpers shared by the store's tests: a scratch directory and a small record layout with seven
+// counted-string fields, one per index, shaped like the catalog's (key lengths 12 and 6 x 30).
+#pragma once
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalog/isam/fileblock.h"
+
+namespace isam::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("tvisam" + std::to_string(rd()) +
+                                                      std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string path() const { return path_.string(); }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline constexpr int32_t kRecordLength = 662;
+inline constexpr int kFields = 7;
+
+inline FileblockSpec TestSpec(int32_t record_length = kRecordLength) {
+  FileblockSpec spec;
+  spec.record_length = record_length;
+  spec.indexes.push_back({12, true});
+  for (int i = 0; i < 6; ++i) spec.indexes.push_back({30, true});
+  return spec;
+}
+
+inline size_t FieldOffset(int k) { return 4 + static_cast<size_t>(k - 1) * 31; }
+
+// A record whose field k holds fields[k - 1] (at most 30 bytes).
+inline Record MakeRecord(const std::vector<std::string>& fields, int32_t record_length = kRecordLength) {
+  Record r(record_length, 0);
+  for (size_t i = 0; i < fields.size() && i < kFields; ++i) {
+    size_t at = FieldOffset(static_cast<int>(i) + 1);
+    std::string f = fields[i].substr(0, 30);
+    r[at] = static_cast<uint8_t>(f.size());
+    std::copy(f.begin(), f.end(), r.begin() + at + 1);
+  }
+  return r;
+}
+
+inline std::string Field(const Record& r, int k) {
+  size_t at = FieldOffset(k);
+  return std::string(r.begin() + at + 1, r.begin() + at + 1 + r[at]);
+}
+
+inline std::string TestKey(const Record& r, int k) { return Field(r, k); }
+
+inline OpenOptions TestOptions(bool save_mode = true) {
+  OpenOptions o;
+  o.save_mode = save_mode;
+  o.build_key = TestKey;
+  return o;
+}
+
+}  // namespace isam::testing
