@@ -12,6 +12,13 @@ namespace ui {
 inline constexpr int kAlignLeft = 76;
 inline constexpr int kAlignCenter = 67;
 
+// The explode delay (milliseconds per stage) of message and question boxes: the ExplodeDelay
+// setting, set by the program at start-up; 0 until then.
+void SetBoxExplodeDelay(int ms);
+
+// Before every box one waiting key is read and thrown away, and the box is added to Tk().box_log
+// with the text as given.
+
 // Shows text (at most 252 characters in 4 lines) with one "O&k" button until Enter, the button,
 // Escape or the close symbol.
 void MessageBox(const std::string& title, const std::string& text);
@@ -24,7 +31,8 @@ bool AnsweredNo(const std::string& title, const std::string& text);
 // "&Cancel"; true for O&k.
 bool InsertDiskettePrompt();
 // A text box of up to 17 lines; returns 1 (201: O&k / &Yes), 2 (202: &No) or 3 (203: &Cancel,
-// Escape, close symbol). button_set is 1, 2 or 3.
+// Escape, close symbol). button_set is 1, 2 or 3. A text needing more than 17 lines shows
+// " Error! " / "Attempted to display too many lines." and ends the program (Terminate(1)).
 int TextBox(const std::string& title, const std::string& text, const ColorScheme& scheme,
             int alignment, int button_set, bool explode, int explode_delay, bool drag_bar,
             bool close_symbol);
