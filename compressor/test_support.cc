@@ -7,6 +7,10 @@
 #include <random>
 #include <stdexcept>
 
+#include <zlib.h>
+
+#include "compressor/zip_format.h"
+
 namespace compressor {
 
 ScratchDirectory::ScratchDirectory() {
@@ -55,6 +59,57 @@ std::vector<uint8_t> RandomData(size_t n, uint64_t seed) {
   std::mt19937_64 generator(seed);
   std::vector<uint8_t> out(n);
   for (auto& b : out) b = static_cast<uint8_t>(generator());
+  return out;
+}
+
+std::vector<uint8_t> BuildArchive(const std::vector<HandMember>& members) {
+  std::vector<uint8_t> out;
+  std::vector<CentralRecord> records;
+  for (const HandMember& m : members) {
+    CentralRecord r;
+    r.version_made_by = 20;
+    r.version_needed = m.version_needed;
+    r.flags = m.flags;
+    r.method = m.method;
+    r.crc32 = m.crc32;
+    r.compressed_size = static_cast<uint32_t>(m.data.size());
+    r.uncompressed_size = m.uncompressed_size;
+    r.name_length = static_cast<uint16_t>(m.name.size());
+    r.local_header_offset = static_cast<uint32_t>(out.size());
+    uint8_t header[kLocalHeaderSize];
+    EncodeLocalHeader(LocalHeaderFor(r), std::span<uint8_t, kLocalHeaderSize>(header));
+    out.insert(out.end(), header, header + kLocalHeaderSize);
+    out.insert(out.end(), m.name.begin(), m.name.end());
+    out.insert(out.end(), m.data.begin(), m.data.end());
+    records.push_back(r);
+  }
+  EndRecord end;
+  end.directory_offset = static_cast<uint32_t>(out.size());
+  for (size_t i = 0; i < members.size(); ++i) {
+    uint8_t record[kCentralRecordSize];
+    EncodeCentralRecord(records[i], std::span<uint8_t, kCentralRecordSize>(record));
+    out.insert(out.end(), record, record + kCentralRecordSize);
+    out.insert(out.end(), members[i].name.begin(), members[i].name.end());
+  }
+  end.entries_on_disk = end.total_entries = static_cast<uint16_t>(members.size());
+  end.directory_size = static_cast<uint32_t>(out.size() - end.directory_offset);
+  uint8_t record[kEndRecordSize];
+  EncodeEndRecord(end, std::span<uint8_t, kEndRecordSize>(record));
+  out.insert(out.end(), record, record + kEndRecordSize);
+  return out;
+}
+
+std::vector<uint8_t> StoredBlockDeflate(const std::vector<uint8_t>& data) {
+  z_stream zs{};
+  deflateInit2(&zs, 0, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> out(deflateBound(&zs, data.size()));
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
   return out;
 }
 
