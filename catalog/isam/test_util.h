@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/isam/fileblock.h"
+#include "platform/env.h"
 
 namespace isam::testing {
 
@@ -28,6 +29,41 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// An Env whose File::Sync returns at once: the crash loops reopen files thousands of times and
+// judge what was written, not what reached the platter (FaultEnv above it still counts each sync).
+class NoSyncEnv : public platform::EnvWrapper {
+ public:
+  explicit NoSyncEnv(platform::Env* target) : EnvWrapper(target) {}
+  platform::Status OpenFile(const std::string& p, platform::OpenMode m,
+                            std::unique_ptr<platform::File>* f) override {
+    std::unique_ptr<platform::File> inner;
+    platform::Status s = EnvWrapper::OpenFile(p, m, &inner);
+    if (s.ok()) *f = std::make_unique<NoSyncFile>(std::move(inner));
+    return s;
+  }
+
+ private:
+  class NoSyncFile : public platform::File {
+   public:
+    explicit NoSyncFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
+    platform::Status Read(uint64_t o, void* b, size_t n, size_t* got) override {
+      return f_->Read(o, b, n, got);
+    }
+    platform::Status Write(uint64_t o, const void* b, size_t n) override { return f_->Write(o, b, n); }
+    platform::Status Size(uint64_t* s) override { return f_->Size(s); }
+    platform::Status Truncate(uint64_t s) override { return f_->Truncate(s); }
+    platform::Status Sync() override { return platform::Status::Ok(); }
+    platform::Status Lock(uint64_t o, uint64_t l, platform::LockKind k) override {
+      return f_->Lock(o, l, k);
+    }
+    platform::Status Unlock(uint64_t o, uint64_t l) override { return f_->Unlock(o, l); }
+    platform::Status Close() override { return f_->Close(); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+  };
 };
 
 inline constexpr int32_t kRecordLength = 662;
