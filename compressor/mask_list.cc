@@ -56,16 +56,16 @@ bool MaskList::Matches(const std::string& file_name) const {
 
 bool AddMask(MaskList* list, const std::string& text, ZipStatus* status) {
   try {
-    std::string upper = platform::UpCase(text);
-    for (char& c : upper) {
+    std::string path = text;
+    for (char& c : path) {
       if (c == '/') c = '\\';
     }
-    const size_t cut = upper.find_last_of("\\:");
+    const size_t cut = path.find_last_of("\\:");
     Mask mask;
-    std::string file_part = upper;
+    std::string file_part = platform::UpCase(path);
     if (cut != std::string::npos) {
-      mask.directory = upper.substr(0, cut + 1);
-      file_part = upper.substr(cut + 1);
+      mask.directory = path.substr(0, cut + 1);
+      file_part = file_part.substr(cut + 1);
     }
     std::string base;
     std::string extension;

@@ -14,7 +14,9 @@
 namespace compressor {
 
 struct Mask {
-  std::string directory;  // upper case, "\" separators, ending in "\" or ":"; empty for none
+  // "\" separators, ending in "\" or ":"; empty for none. It keeps the case it was given: on a
+  // case-sensitive host, upper-casing it could name another directory.
+  std::string directory;
   std::string name;       // the pattern before the last dot; "*" for an empty one
   std::string extension;  // the pattern after the last dot; "*" for an empty one
 };
@@ -29,8 +31,8 @@ class MaskList {
   // the list is empty.
   bool Matches(const std::string& file_name) const;
 
-  // Adds one mask: text is upper-cased, "/" becomes "\", and it is split into directory, name and
-  // extension. Returns false with *status 8 (insufficient memory) when memory runs out.
+  // Adds one mask: "/" becomes "\", the text is split into directory, name and extension, and
+  // the name and extension are upper-cased. Returns false with *status 8 (insufficient memory) when memory runs out.
   friend bool AddMask(MaskList* list, const std::string& text, ZipStatus* status);
 
  private:

@@ -12,7 +12,7 @@ TEST(MaskListTest, SplitsAndUpperCases) {
   ASSERT_TRUE(AddMask(&list, "c:/images/disk1.rif", &status));
   EXPECT_EQ(status, kZipOk);
   ASSERT_EQ(list.masks().size(), 1u);
-  EXPECT_EQ(list.masks()[0].directory, "C:\\IMAGES\\");
+  EXPECT_EQ(list.masks()[0].directory, "c:\\images\\");
   EXPECT_EQ(list.masks()[0].name, "DISK1");
   EXPECT_EQ(list.masks()[0].extension, "RIF");
 

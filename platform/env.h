@@ -118,6 +118,9 @@ class Env {
   virtual Status SetCurrentDirectory(const std::string& path) = 0;
   // Full path of the running program, "" when unknown.
   virtual std::string ExecutablePath() = 0;
+  // True when the process's standard output is a terminal (not a pipe or a file), so a program
+  // run from a script can leave the screen alone.
+  virtual bool StandardOutputIsTerminal() { return false; }
 
   // --- clock, pauses and sound -------------------------------------------------------------------
   virtual DateTime Now() = 0;
@@ -178,6 +181,7 @@ class EnvWrapper : public Env {
     return target_->SetCurrentDirectory(p);
   }
   std::string ExecutablePath() override { return target_->ExecutablePath(); }
+  bool StandardOutputIsTerminal() override { return target_->StandardOutputIsTerminal(); }
   DateTime Now() override { return target_->Now(); }
   uint64_t NowMillis() override { return target_->NowMillis(); }
   void SleepMillis(uint32_t ms) override { target_->SleepMillis(ms); }

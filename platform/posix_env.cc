@@ -369,6 +369,8 @@ class PosixEnv : public Env {
     return Status::Ok();
   }
 
+  bool StandardOutputIsTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }
+
   std::string ExecutablePath() override {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
