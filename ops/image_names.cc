@@ -36,10 +36,8 @@ ImageNames ImageNamesFor(const std::string& normalized) {
   names.directory = platform::DirectoryPart(normalized);
   std::string file = platform::FileNamePart(normalized);
   names.base = file.substr(0, file.find('.'));
-  if (!names.base.empty()) {
-    names.rif = names.directory + names.base + ".RIF";
-    names.zip = names.directory + names.base + ".ZIP";
-  }
+  names.rif = names.directory + names.base + ".RIF";
+  names.zip = names.directory + names.base + ".ZIP";
   return names;
 }
 

@@ -30,8 +30,8 @@ struct ImageNames {
   std::string rif;        // directory + base + ".RIF"
   std::string zip;        // directory + base + ".ZIP"
 };
-// Splits a name made by NormalizeImageName; base (and so rif and zip) is empty when the name has
-// no name part.
+// Splits a name made by NormalizeImageName. A name without a name part gives an empty base and
+// the bare extensions in the directory (".../.RIF"); callers that need a name check base.
 ImageNames ImageNamesFor(const std::string& normalized);
 
 // The size of the file as a directory search reports it; 0 when there is no such file (a

@@ -42,7 +42,7 @@ TEST(ImageNamesTest, CandidateNamesDropTheTypedExtension) {
   EXPECT_EQ(ImageNamesFor("/home/me/LONGFILE.").rif, "/home/me/LONGFILE.RIF");
   ImageNames none = ImageNamesFor("/x/y/");
   EXPECT_TRUE(none.base.empty());
-  EXPECT_TRUE(none.rif.empty());
+  EXPECT_EQ(none.rif, "/x/y/.RIF");
 }
 
 TEST(ImageNamesTest, SizePicture) {

@@ -1,0 +1,33 @@
+// What the imaging operations work with: the program-wide state made at start-up.
+//
+// The main program fills one AppContext after reading the settings and opening the catalog, and
+// hands it to each operation the menu starts. It owns nothing but the remembered dialog values;
+// everything it points at outlives it.
+#pragma once
+
+#include <string>
+
+#include "config/settings.h"
+#include "disk/disk_drive.h"
+#include "ops/working_params.h"
+#include "platform/env.h"
+
+namespace catalog {
+class CatalogStore;
+}
+
+namespace ops {
+
+struct AppContext {
+  platform::Env* env = nullptr;
+  std::string home_directory;  // HomeDirectory, ending in a separator
+  config::Settings& settings;
+  WorkingParams working;  // seeded with SeedWorkingParams
+  disk::DiskDrives* drives = nullptr;
+  // The open catalog, or null when none could be opened: images are still made, no record is
+  // added, and browsing says the catalog is not available.
+  catalog::CatalogStore* catalog = nullptr;
+  std::string version_text = "Version 1.14";  // VersionText, shown in the progress window
+};
+
+}  // namespace ops

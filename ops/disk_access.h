@@ -1,0 +1,14 @@
+// The disk engine's context for one operation of the program.
+#pragma once
+
+#include "disk/disk_context.h"
+#include "ops/app_context.h"
+
+namespace ops {
+
+// The engine context over the program's drives, reporting through ui.
+inline disk::DiskContext DiskContextFor(AppContext& ctx, disk::Interaction& ui) {
+  return disk::DiskContext{*ctx.env, *ctx.drives, ui, {}};
+}
+
+}  // namespace ops
