@@ -12,13 +12,6 @@
 
 namespace ui {
 
-class ProgressWindow {
- public:
-  std::unique_ptr<Window> outer;
-  std::unique_ptr<Window> bar;
-  std::unique_ptr<Window> info;
-};
-
 namespace {
 
 constexpr uint8_t kOuterAttr = 0x70;

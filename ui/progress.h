@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "ui/toolkit/window.h"
+
 namespace ui {
 
 // Progress kinds.
@@ -13,7 +15,14 @@ inline constexpr int kProgressCompressing = 0;
 inline constexpr int kProgressDecompressing = 1;
 inline constexpr int kProgressTracks = 2;
 
-class ProgressWindow;  // defined in progress.cc
+// The three windows of the display. Destroying it erases whatever of it is still on screen
+// (information, bar, outer window, in that order), so a display left by an early return goes away
+// as CloseProgress would take it away.
+struct ProgressWindow {
+  std::unique_ptr<Window> outer;
+  std::unique_ptr<Window> bar;
+  std::unique_ptr<Window> info;
+};
 
 // Opens the outer and bar windows with title in the top border; the information window is made
 // but not shown until one of the Show...Info calls.
