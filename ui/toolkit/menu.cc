@@ -20,7 +20,6 @@ void Menu::AddEntry(const std::string& caption, int row, int hot_pos, int code) 
 
 void Menu::AddSubmenu(const std::string& caption, int row, int hot_pos, int code,
                       std::unique_ptr<Menu> submenu) {
-  submenu->JoinToParentFrame(*this);
   entries_.push_back(Entry{caption, row, hot_pos, code, std::move(submenu)});
   DrawEntry(entries_.size() - 1, entries_.size() - 1 == current_);
 }
@@ -28,12 +27,23 @@ void Menu::AddSubmenu(const std::string& caption, int row, int hot_pos, int code
 void Menu::AddSeparator(int row) { window_.AddSeparator(row, window_.scheme().edge_hi); }
 
 // A submenu whose left border lies on its parent's right border joins it: its left corners become
-// tees so the two frames read as one.
+// tees, and where a separator of the parent meets the shared border it keeps its ┤ (┼ on a corner),
+// so the two frames read as one. Done when the submenu opens, once the parent is complete.
 void Menu::JoinToParentFrame(const Menu& parent) {
-  if (window_.left() - 1 != parent.window_.right() + 1) return;
+  const Window& p = parent.window_;
+  if (window_.left() - 1 != p.right() + 1) return;
   uint8_t hi = window_.scheme().edge_hi;
-  window_.WriteFrame(0, 0, std::string(1, static_cast<char>(kBoxTeeRight)), hi);
-  window_.WriteFrame(window_.height() + 1, 0, std::string(1, static_cast<char>(kBoxTeeRight)), hi);
+  auto put = [this, hi](int row, uint8_t ch) {
+    window_.WriteFrame(row, 0, std::string(1, static_cast<char>(ch)), hi);
+  };
+  put(0, kBoxTeeRight);
+  put(window_.height() + 1, kBoxTeeRight);
+  for (int row = 0; row <= window_.height() + 1; ++row) {
+    int parent_row = window_.top() - 1 + row - (p.top() - 1);
+    if (p.FrameCell(parent_row, p.width() + 1).ch != kBoxTeeLeft) continue;
+    bool on_edge = row == 0 || row == window_.height() + 1;
+    put(row, on_edge ? kBoxCross : kBoxTeeLeft);
+  }
 }
 
 void Menu::DrawEntry(size_t index, bool highlighted) {
@@ -77,6 +87,7 @@ Menu::Outcome Menu::Choose(size_t index, int* code) {
     return Outcome::kChosen;
   }
   Menu& sub = *e.submenu;
+  sub.JoinToParentFrame(*this);
   sub.Draw();
   Outcome outcome = sub.RunLevel(code, true);
   sub.Erase();
