@@ -1,0 +1,101 @@
+#!/bin/bash
+# Boots freshly formatted virtual diskettes in an emulated PC (qemu-system-i386) and reads the text
+# screen (video memory at B8000h, saved through the QEMU monitor) for what the boot loader printed:
+#   1. an empty 1.44M diskette: "Non-System disk or disk error" / "Replace and strike any key when
+#      ready";
+#   2. a 360K diskette (in a 1.2M drive) holding IO.SYS and MSDOS.SYS as its first two root
+#      entries, IO.SYS being a small program larger than one sector: the loader must load it whole
+#      at 0070:0000 and start it with the media byte in CH, the drive in DL and the first data
+#      sector in BX, which it checks and reports.
+# Usage: qemu_boot_test.sh PATH/TO/tarvolin-disk. Exits 77 (skipped) without qemu, nasm or mtools.
+set -u
+tool=$1
+for program in qemu-system-i386 python3; do
+  if ! command -v "$program" >/dev/null; then
+    echo "SKIP: $program is not installed"
+    exit 77
+  fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# boot IMAGE EXPECTED...: boots IMAGE from drive A: and waits (up to 30 s) until every EXPECTED line
+# is on the screen.
+boot() {
+  local image=$1
+  shift
+  local screen=$work/screen.bin text=$work/screen.txt found=0
+  coproc QEMU { exec qemu-system-i386 -display none -monitor stdio -no-reboot \
+    -drive "file=$image,if=floppy,format=raw" -boot a >/dev/null 2>&1; }
+  for _ in $(seq 60); do
+    sleep 0.5
+    rm -f "$screen"
+    echo "pmemsave 0xb8000 4000 \"$screen\"" >&"${QEMU[1]}"
+    sleep 0.2
+    [[ -s $screen ]] || continue
+    python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+for row in range(25):
+    print(bytes(data[row * 160 + col * 2] for col in range(80)).decode("cp437").rstrip())
+' "$screen" >"$text"
+    found=1
+    for line in "$@"; do grep -qxF "$line" "$text" || found=0; done
+    ((found)) && break
+  done
+  echo quit >&"${QEMU[1]}"
+  wait "$QEMU_PID" 2>/dev/null
+  if ((found)); then
+    echo "PASS: $(basename "$image") shows: $*"
+  else
+    echo "FAIL: $(basename "$image") did not show: $*"
+    cat "$text" 2>/dev/null
+    failures=$((failures + 1))
+  fi
+}
+
+: >"$work/empty.img"
+TARVOLIN_DRIVE_A=$work/empty.img "$tool" format A 1.44M || { echo "FAIL: format"; exit 1; }
+boot "$work/empty.img" "Non-System disk or disk error" "Replace and strike any key when ready"
+
+if command -v nasm >/dev/null && command -v mcopy >/dev/null; then
+  cat >"$work/io.asm" <<'ASM'
+        bits 16
+        org 0
+        push cs
+        pop ds
+        mov si, wrong
+        cmp ch, 0FDh            ; 360K media byte
+        jne show
+        cmp dl, 0
+        jne show
+        cmp bx, 12              ; 0-based first data sector of a 360K diskette
+        jne show
+        mov si, right
+show:   lodsb
+        test al, al
+        jz halt
+        mov ah, 0Eh
+        mov bx, 7
+        int 10h
+        jmp show
+halt:   hlt
+        jmp halt
+        times 1200 db 0         ; the messages lie in the file's third sector
+right   db "IO.SYS loaded whole: media FDh, drive 0, data sector 12", 0
+wrong   db "IO.SYS started with the wrong registers", 0
+ASM
+  nasm -f bin "$work/io.asm" -o "$work/IO.SYS"
+  echo "not a real DOS" >"$work/MSDOS.SYS"
+  : >"$work/system.img"
+  TARVOLIN_DRIVE_A=$work/system.img TARVOLIN_DRIVE_A_TYPE=1.2M "$tool" format A 360K ||
+    { echo "FAIL: format"; exit 1; }
+  MTOOLS_SKIP_CHECK=1 mcopy -i "$work/system.img" "$work/IO.SYS" "$work/MSDOS.SYS" :: ||
+    { echo "FAIL: mcopy"; exit 1; }
+  boot "$work/system.img" "IO.SYS loaded whole: media FDh, drive 0, data sector 12"
+else
+  echo "SKIP: the IO.SYS load test needs nasm and mtools"
+fi
+
+exit $((failures ? 1 : 0))
