@@ -1,0 +1,129 @@
+// The catalog fileblock over the ISAM store.
+#include "catalog/catalog_file.h"
+
+#include "platform/path.h"
+
+namespace catalog {
+
+std::string CatalogFile::BaseName(const std::string& home) {
+  return platform::AddTrailingSeparator(home) + "TARVOLIN";
+}
+
+isam::OpenOptions CatalogFile::StoreOptions(const CatalogOptions& options) {
+  isam::OpenOptions o;
+  o.read_only = options.read_only;
+  o.save_mode = options.save_mode;
+  o.network = options.network;
+  o.store_empty_keys = true;
+  o.build_key = BuildKey;
+  return o;
+}
+
+isam::IsamStatus CatalogFile::Open(isam::Store* store, const std::string& home,
+                                   const CatalogOptions& options,
+                                   std::unique_ptr<CatalogFile>* out) {
+  const std::string base = BaseName(home);
+  if (store->env()->FileExists(base + ".SAV")) return isam::IsamStatus(isam::kErrSaveFileExists);
+  std::unique_ptr<isam::Fileblock> fb;
+  isam::IsamStatus s = store->OpenFileblock(base, StoreOptions(options), &fb);
+  if (!s.ok()) return s;
+  out->reset(new CatalogFile(std::move(fb)));
+  return s;
+}
+
+isam::IsamStatus CatalogFile::OpenOrCreate(isam::Store* store, const std::string& home,
+                                           const CatalogOptions& options,
+                                           std::unique_ptr<CatalogFile>* out) {
+  if (!store->env()->FileExists(BaseName(home) + ".DAT")) {
+    isam::IsamStatus s = Create(store, home);
+    if (!s.ok()) return s;
+  }
+  return Open(store, home, options, out);
+}
+
+isam::IsamStatus CatalogFile::Create(isam::Store* store, const std::string& home) {
+  return store->CreateFileblock(BaseName(home), CatalogSpec());
+}
+
+isam::IsamStatus CatalogFile::RebuildIndex(isam::Store* store, const std::string& home,
+                                           const CatalogOptions& options,
+                                           const isam::ProgressFn& progress,
+                                           std::unique_ptr<CatalogFile>* out) {
+  std::unique_ptr<isam::Fileblock> fb;
+  isam::IsamStatus s =
+      store->RebuildFileblock(BaseName(home), CatalogSpec(), StoreOptions(options), progress, &fb);
+  if (!s.ok()) return s;
+  out->reset(new CatalogFile(std::move(fb)));
+  return s;
+}
+
+isam::IsamStatus CatalogFile::Convert(isam::Store* store, const std::string& home,
+                                      const CatalogOptions& options, int32_t today,
+                                      const isam::ProgressFn& progress,
+                                      std::unique_ptr<CatalogFile>* out) {
+  std::unique_ptr<isam::Fileblock> fb;
+  isam::ConvertFn convert = [today](const isam::Record& old_image, isam::Record* image) {
+    return ConvertRecord(old_image, today, image);
+  };
+  isam::IsamStatus s = store->ReorganizeFileblock(BaseName(home), CatalogSpec(), kOldRecordLength,
+                                                  convert, StoreOptions(options), progress, &fb);
+  if (!s.ok()) return s;
+  out->reset(new CatalogFile(std::move(fb)));
+  return s;
+}
+
+isam::IsamStatus CatalogFile::Add(const CatalogRecord& record, int32_t* ref) {
+  CatalogRecord r = record;
+  r.reserved = 0;
+  return fileblock_->AddRecord(EncodeRecord(r), ref);
+}
+
+isam::IsamStatus CatalogFile::AddImageRecord(
+    const std::string& filename, const std::string& location,
+    const std::array<std::string, kDescriptionLines>& descriptions, uint8_t disk_type,
+    bool compressed, int32_t today, int32_t* ref) {
+  CatalogRecord r;
+  r.filename = filename;
+  r.location = location;
+  r.descriptions = descriptions;
+  r.disk_type = disk_type;
+  r.compressed = compressed ? 1 : 0;
+  r.date_added = today;
+  return Add(r, ref);
+}
+
+isam::IsamStatus CatalogFile::Update(int32_t ref, const isam::Record& as_read,
+                                     const CatalogRecord& record) {
+  CatalogRecord r = record;
+  r.reserved = 0;
+  return fileblock_->UpdateRecord(ref, as_read, EncodeRecord(r));
+}
+
+isam::IsamStatus CatalogFile::Delete(int32_t ref, const isam::Record& as_read) {
+  return fileblock_->DeleteRecord(ref, as_read);
+}
+
+isam::IsamStatus CatalogFile::Read(int32_t ref, CatalogRecord* record, isam::Record* image) {
+  isam::Record bytes;
+  isam::IsamStatus s = fileblock_->ReadRecord(ref, &bytes);
+  if (!s.ok()) return s;
+  if (isam::Get32(bytes.data()) != 0) return isam::IsamStatus(isam::kErrDeletedByOther);
+  *record = DecodeRecord(bytes);
+  if (image != nullptr) *image = std::move(bytes);
+  return s;
+}
+
+isam::IsamStatus CatalogFile::Search(int index, const std::string& text, std::string* key,
+                                     int32_t* ref) {
+  return fileblock_->SearchKey(index, SearchKeyFor(text, index), key, ref);
+}
+
+isam::IsamStatus CatalogFile::Next(int index, std::string* key, int32_t* ref) {
+  return fileblock_->NextKey(index, key, ref);
+}
+
+isam::IsamStatus CatalogFile::Prev(int index, std::string* key, int32_t* ref) {
+  return fileblock_->PrevKey(index, key, ref);
+}
+
+}  // namespace catalog

@@ -1,0 +1,83 @@
+// The catalog fileblock TARVOLIN in a home directory, as the program and the command-line tool
+// reach it: open or create, convert the old layout, rebuild the index, and the record operations
+// in terms of CatalogRecord. No user interface here: every call returns the store's status, and
+// the windows that show those codes sit on top of this.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "catalog/catalog_record.h"
+#include "catalog/isam/fileblock.h"
+#include "platform/env.h"
+
+namespace catalog {
+
+struct CatalogOptions {
+  bool save_mode = true;      // UseSaveMode
+  bool network = false;       // NetworkType is not NONET
+  bool read_only = false;
+};
+
+class CatalogFile {
+ public:
+  // The fileblock name of the catalog in home (a directory, with or without a trailing separator).
+  static std::string BaseName(const std::string& home);
+
+  // Opens the catalog in home, creating empty files when TARVOLIN.DAT does not exist. 10465 when a
+  // TARVOLIN.SAV stands beside TARVOLIN.DAT (a rebuild runs or was interrupted); otherwise the
+  // store's open codes (10010 and 10121 call for RebuildIndex).
+  static isam::IsamStatus OpenOrCreate(isam::Store* store, const std::string& home,
+                                       const CatalogOptions& options,
+                                       std::unique_ptr<CatalogFile>* out);
+  // Opens an existing catalog (9903 when there is none).
+  static isam::IsamStatus Open(isam::Store* store, const std::string& home,
+                               const CatalogOptions& options, std::unique_ptr<CatalogFile>* out);
+  // Creates empty catalog files (replacing old ones).
+  static isam::IsamStatus Create(isam::Store* store, const std::string& home);
+  // Rebuilds the index from the data file and opens the result.
+  static isam::IsamStatus RebuildIndex(isam::Store* store, const std::string& home,
+                                       const CatalogOptions& options,
+                                       const isam::ProgressFn& progress,
+                                       std::unique_ptr<CatalogFile>* out);
+  // Converts a catalog of 658-byte records to the current layout, dating every record today.
+  static isam::IsamStatus Convert(isam::Store* store, const std::string& home,
+                                  const CatalogOptions& options, int32_t today,
+                                  const isam::ProgressFn& progress,
+                                  std::unique_ptr<CatalogFile>* out);
+
+  isam::IsamStatus Close() { return fileblock_->Close(); }
+
+  // Adds record (its reserved field stored as 0); *ref gets its number.
+  isam::IsamStatus Add(const CatalogRecord& record, int32_t* ref);
+  // The record Copy Disk To File adds for a new image.
+  isam::IsamStatus AddImageRecord(const std::string& filename, const std::string& location,
+                                  const std::array<std::string, kDescriptionLines>& descriptions,
+                                  uint8_t disk_type, bool compressed, int32_t today, int32_t* ref);
+  // Replaces record ref, whose stored image must still be as_read, byte for byte (8101 changed,
+  // 8102 deleted meanwhile).
+  isam::IsamStatus Update(int32_t ref, const isam::Record& as_read, const CatalogRecord& record);
+  isam::IsamStatus Delete(int32_t ref, const isam::Record& as_read);
+  // Reads record ref; *image (when given) gets the stored bytes, the base for Update and Delete.
+  // 8102 when the slot is free.
+  isam::IsamStatus Read(int32_t ref, CatalogRecord* record, isam::Record* image = nullptr);
+  int32_t Count() const { return fileblock_->UsedRecords(); }
+
+  // The first entry of index 1-7 at or after the key of text (upper-cased and cut as keys are).
+  isam::IsamStatus Search(int index, const std::string& text, std::string* key, int32_t* ref);
+  isam::IsamStatus Next(int index, std::string* key, int32_t* ref);
+  isam::IsamStatus Prev(int index, std::string* key, int32_t* ref);
+  isam::IsamStatus Verify(isam::VerifyReport* report) { return fileblock_->Verify(report); }
+
+  isam::Fileblock& fileblock() { return *fileblock_; }
+
+ private:
+  explicit CatalogFile(std::unique_ptr<isam::Fileblock> fileblock)
+      : fileblock_(std::move(fileblock)) {}
+  static isam::OpenOptions StoreOptions(const CatalogOptions& options);
+
+  std::unique_ptr<isam::Fileblock> fileblock_;
+};
+
+}  // namespace catalog

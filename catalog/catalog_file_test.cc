@@ -1,0 +1,175 @@
+// The catalog fileblock in a home directory: first start, key behaviour, conversion and conflicts.
+#include "catalog/catalog_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalog/isam/test_util.h"
+
+namespace catalog {
+namespace {
+
+class CatalogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(isam::Store::Init(platform::Env::Default(), 0, 1 << 20, &store_).ok());
+  }
+  void OpenNew(bool save_mode = true) {
+    CatalogOptions o;
+    o.save_mode = save_mode;
+    isam::IsamStatus s = CatalogFile::OpenOrCreate(store_.get(), dir_.path(), o, &cat_);
+    ASSERT_TRUE(s.ok()) << s.code();
+  }
+  int32_t Add(const std::string& filename, const std::string& d1 = "") {
+    std::array<std::string, kDescriptionLines> d;
+    d[0] = d1;
+    int32_t ref = 0;
+    EXPECT_TRUE(cat_->AddImageRecord(filename, "C:\\IMG\\", d, 3, false, 155939, &ref).ok());
+    return ref;
+  }
+  std::vector<int32_t> WalkRefs(int index) {
+    std::vector<int32_t> refs;
+    std::string key;
+    int32_t ref = 0;
+    for (auto s = cat_->Search(index, "", &key, &ref); s.ok(); s = cat_->Next(index, &key, &ref)) {
+      refs.push_back(ref);
+    }
+    return refs;
+  }
+
+  isam::testing::TempDir dir_;
+  std::unique_ptr<isam::Store> store_;
+  std::unique_ptr<CatalogFile> cat_;
+};
+
+TEST_F(CatalogFileTest, FirstStartCreatesTheFiles) {
+  OpenNew();
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("TARVOLIN.DAT")), 662u);
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("TARVOLIN.IX")), 15852u);
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("TARVOLIN.DIA")), 1u);
+  EXPECT_EQ(cat_->Count(), 0);
+  std::string key;
+  int32_t ref = 0;
+  EXPECT_EQ(cat_->Search(1, "", &key, &ref).code(), isam::kErrNoKeyFound);
+}
+
+TEST_F(CatalogFileTest, FilenamesDifferingInCaseWalkInRecordOrder) {
+  OpenNew();
+  Add("disk.rif");
+  Add("OTHER.RIF");
+  Add("DISK.RIF");
+  EXPECT_EQ(WalkRefs(1), (std::vector<int32_t>{1, 3, 2}));
+  std::string key;
+  int32_t ref = 0;
+  ASSERT_TRUE(cat_->Search(1, "disk", &key, &ref).ok());
+  EXPECT_EQ(key, "DISK.RIF");
+  EXPECT_EQ(ref, 1);
+}
+
+TEST_F(CatalogFileTest, LongDescriptionsAndEmptyKeys) {
+  OpenNew();
+  std::string long_text = "A description of many words that goes on and on";
+  Add("A.RIF", "Zebra");
+  Add("B.RIF", long_text);
+  Add("C.RIF", "");
+  EXPECT_EQ(WalkRefs(3), (std::vector<int32_t>{3, 2, 1}));  // the empty key first
+  std::string key;
+  int32_t ref = 0;
+  ASSERT_TRUE(cat_->Search(3, long_text.substr(0, 30), &key, &ref).ok());
+  EXPECT_EQ(ref, 2);
+  EXPECT_EQ(key.size(), 30u);
+  // Past the 30th character the text no longer narrows the search.
+  ASSERT_TRUE(cat_->Search(3, long_text.substr(0, 30) + "zzz", &key, &ref).ok());
+  EXPECT_EQ(ref, 2);
+}
+
+TEST_F(CatalogFileTest, UpdateAndDeleteWorkOnTheImageAsRead) {
+  OpenNew();
+  int32_t ref = Add("A.RIF", "first");
+  CatalogRecord rec;
+  isam::Record image;
+  ASSERT_TRUE(cat_->Read(ref, &rec, &image).ok());
+  CatalogRecord changed = rec;
+  changed.descriptions[0] = "second";
+  ASSERT_TRUE(cat_->Update(ref, image, changed).ok());
+  // A station still holding the first image is told the record changed.
+  CatalogRecord other = rec;
+  other.descriptions[0] = "third";
+  EXPECT_EQ(cat_->Update(ref, image, other).code(), isam::kErrModifiedByOther);
+  isam::Record now;
+  ASSERT_TRUE(cat_->Read(ref, &rec, &now).ok());
+  EXPECT_EQ(rec.descriptions[0], "second");
+  ASSERT_TRUE(cat_->Delete(ref, now).ok());
+  EXPECT_EQ(cat_->Read(ref, &rec).code(), isam::kErrDeletedByOther);
+  EXPECT_EQ(cat_->Delete(ref, now).code(), isam::kErrDeletedByOther);
+}
+
+TEST_F(CatalogFileTest, SaveFileBesideDataFileBlocksTheOpen) {
+  OpenNew();
+  ASSERT_TRUE(cat_->Close().ok());
+  cat_.reset();
+  std::filesystem::copy_file(dir_.File("TARVOLIN.DAT"), dir_.File("TARVOLIN.SAV"));
+  EXPECT_EQ(CatalogFile::OpenOrCreate(store_.get(), dir_.path(), {}, &cat_).code(),
+            isam::kErrSaveFileExists);
+}
+
+TEST_F(CatalogFileTest, IndexMissingThenRebuilt) {
+  OpenNew();
+  for (int i = 0; i < 40; ++i) Add("F" + std::to_string(i) + ".RIF", "d");
+  ASSERT_TRUE(cat_->Close().ok());
+  cat_.reset();
+  std::filesystem::remove(dir_.File("TARVOLIN.IX"));
+  EXPECT_EQ(CatalogFile::OpenOrCreate(store_.get(), dir_.path(), {}, &cat_).code(),
+            isam::kErrNeedsReindex);
+  int32_t last_read = 0;
+  ASSERT_TRUE(CatalogFile::RebuildIndex(store_.get(), dir_.path(), {},
+                                        [&](int index, int32_t read, int32_t) {
+                                          if (index == 0) last_read = read;
+                                        },
+                                        &cat_)
+                  .ok());
+  EXPECT_EQ(last_read, 40);
+  EXPECT_EQ(cat_->Count(), 40);
+  isam::VerifyReport report;
+  ASSERT_TRUE(cat_->Verify(&report).ok());
+  EXPECT_TRUE(report.sound);
+}
+
+TEST_F(CatalogFileTest, ConvertsAVersion101Catalog) {
+  // Write a catalog of 658-byte records as version 1.01 kept it.
+  isam::FileblockSpec old_spec = CatalogSpec();
+  old_spec.record_length = kOldRecordLength;
+  const std::string base = CatalogFile::BaseName(dir_.path());
+  ASSERT_TRUE(store_->CreateFileblock(base, old_spec).ok());
+  isam::OpenOptions o;
+  o.build_key = BuildKey;
+  std::unique_ptr<isam::Fileblock> fb;
+  ASSERT_TRUE(store_->OpenFileblock(base, o, &fb).ok());
+  for (int i = 0; i < 5; ++i) {
+    CatalogRecord r;
+    r.filename = "OLD" + std::to_string(i) + ".RIF";
+    r.descriptions[0] = "old";
+    int32_t ref = 0;
+    ASSERT_TRUE(fb->AddRecord(EncodeOldRecord(r), &ref).ok());
+  }
+  isam::Record gone;
+  ASSERT_TRUE(fb->ReadRecord(2, &gone).ok());
+  ASSERT_TRUE(fb->DeleteRecord(2, gone).ok());
+  ASSERT_TRUE(fb->Close().ok());
+  fb.reset();
+
+  ASSERT_TRUE(CatalogFile::Convert(store_.get(), dir_.path(), {}, 155939, nullptr, &cat_).ok());
+  EXPECT_EQ(cat_->Count(), 4);
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("TARVOLIN.DAT")), 662u * 5);
+  for (int32_t ref = 1; ref <= 4; ++ref) {
+    CatalogRecord r;
+    ASSERT_TRUE(cat_->Read(ref, &r).ok());
+    EXPECT_EQ(r.date_added, 155939);
+    EXPECT_EQ(r.descriptions[0], "old");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.SAV")));
+}
+
+}  // namespace
+}  // namespace catalog
