@@ -15,8 +15,8 @@ namespace {
 int g_box_explode_delay = 0;
 
 // Status reported as "Init error: " when a text box would not fit on the screen (a title longer
-// than 70 characters).
-constexpr int kInitErrorOffScreen = 1;
+// than 70 characters): the toolkit's window placement error, the code dialogs report too.
+constexpr int kInitErrorOffScreen = 1008;
 
 constexpr int kTextBoxYes = 201;
 constexpr int kTextBoxNo = 202;

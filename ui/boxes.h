@@ -32,7 +32,9 @@ bool AnsweredNo(const std::string& title, const std::string& text);
 bool InsertDiskettePrompt();
 // A text box of up to 17 lines; returns 1 (201: O&k / &Yes), 2 (202: &No) or 3 (203: &Cancel,
 // Escape, close symbol). button_set is 1, 2 or 3. A text needing more than 17 lines shows
-// " Error! " / "Attempted to display too many lines." and ends the program (Terminate(1)).
+// " Error! " / "Attempted to display too many lines." and ends the program (Terminate(1)). A box
+// too wide for the screen (a title over 70 characters) shows " Error! " / "Init error: 1008" and
+// answers 3.
 int TextBox(const std::string& title, const std::string& text, const ColorScheme& scheme,
             int alignment, int button_set, bool explode, int explode_delay, bool drag_bar,
             bool close_symbol);

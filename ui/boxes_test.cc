@@ -233,7 +233,7 @@ TEST_F(BoxesTest, ATitleTooLongForTheScreenIsAnInitError) {
   term_.OnIdle([this] { term_.PushKey(kKeyEnter); });
   EXPECT_EQ(TextBox(std::string(71, 'T'), "x", kGreyRaised, kAlignLeft, 1, true, 0, true, true), 3);
   ASSERT_EQ(Tk().box_log.size(), 1u);
-  EXPECT_EQ(Tk().box_log[0].text.rfind("Init error: ", 0), 0u);
+  EXPECT_EQ(Tk().box_log[0].text, "Init error: 1008");
 }
 
 TEST_F(BoxesTest, ReportBoxJoinsThePiecesAndKeeps1536Characters) {
