@@ -1,0 +1,34 @@
+// tarvolin-catalog: the catalog of a home directory from the command line, for scripts, tests and
+// benchmarks.
+//
+//   tarvolin-catalog [--dir DIR] [--speed] COMMAND
+//     create                              a new empty catalog
+//     import FILE|-                       add records from tab-separated lines
+//     export [--index N] [--prefix TEXT]  one line per record in the order of index N
+//     delete REF | update REF FILE|-      change one record
+//     verify                              check the files; exit 0 only when sound
+//     rebuild                             rebuild the index file from the data file
+//
+// A line holds filename, location, descriptions 1 to 10, disk type (0-3), compressed (0/1) and
+// the day number it was added, separated by tabs; export puts the record number first. Text is
+// UTF-8 here and code page 437 in the files.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace catalog_tool {
+
+// The home directory rule: TARVOLIN when set, not empty and an existing directory, else the
+// current directory.
+std::string DefaultDirectory(platform::Env* env);
+
+// Runs the tool on args (without the program name); returns the exit status. Reads standard input
+// from in (for "-"), writes results to out and one-line errors to err.
+int RunCatalogTool(platform::Env* env, const std::vector<std::string>& args, std::istream& in,
+                   std::ostream& out, std::ostream& err);
+
+}  // namespace catalog_tool

@@ -1,0 +1,138 @@
+// tarvolin-catalog end to end over a scratch directory.
+#include "catalog/tool/catalog_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalog/isam/test_util.h"
+#include "platform/fault_env.h"
+
+namespace catalog_tool {
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class CatalogToolTest : public ::testing::Test {
+ protected:
+  Result Run(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"--dir", dir_.path()});
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    int status = RunCatalogTool(&env_, args, in, out, err);
+    return {status, out.str(), err.str()};
+  }
+
+  isam::testing::TempDir dir_;
+  platform::FaultEnv env_{platform::Env::Default()};
+};
+
+const char kTwoLines[] =
+    "B.RIF\tC:\\IMG\\\tCaf\xc3\xa9 disk\t\t\t\t\t\t\t\t\tlast\t3\t0\t155939\n"
+    "a.zip\tD:\\\tAlpha\n";
+
+TEST_F(CatalogToolTest, CreateImportExportDeleteUpdateVerify) {
+  EXPECT_EQ(Run({"create"}).status, 0);
+  Result r = Run({"create"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tarvolin-catalog: a catalog already exists in " + dir_.path() + "\n");
+
+  ASSERT_EQ(Run({"import", "-"}, kTwoLines).status, 0);
+  r = Run({"export"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "2\ta.zip\tD:\\\tAlpha\t\t\t\t\t\t\t\t\t\t0\t0\t0\n"
+            "1\tB.RIF\tC:\\IMG\\\tCaf\xc3\xa9 disk\t\t\t\t\t\t\t\t\tlast\t3\t0\t155939\n");
+  // The prefix is upper-cased as keys are: "cafe" finds "Café" (é upper-cases to E).
+  r = Run({"export", "--index", "3", "--prefix", "cafe"});
+  EXPECT_EQ(r.out.substr(0, 2), "1\t");
+  EXPECT_EQ(Run({"export", "--index", "3", "--prefix", "zz"}).out, "");
+
+  std::string file = dir_.File("one.txt");
+  std::ofstream(file) << "NEW.RIF\tE:\\\tChanged\n";
+  EXPECT_EQ(Run({"update", "2", file}).status, 0);
+  EXPECT_EQ(Run({"export", "--index", "1", "--prefix", "new"}).out,
+            "2\tNEW.RIF\tE:\\\tChanged\t\t\t\t\t\t\t\t\t\t0\t0\t0\n");
+  EXPECT_EQ(Run({"delete", "1"}).status, 0);
+  r = Run({"delete", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tarvolin-catalog: record 1 is not in use\n");
+  EXPECT_EQ(Run({"delete", "9"}).err, "tarvolin-catalog: no record 9\n");
+  r = Run({"verify"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "sound: 1 records, 1 free slots, 7 indexes\n");
+  EXPECT_EQ(Run({"rebuild"}).status, 0);
+  EXPECT_EQ(Run({"verify"}).out, "sound: 1 records, 0 free slots, 7 indexes\n");
+}
+
+TEST_F(CatalogToolTest, BadInputIsRefusedWhole) {
+  ASSERT_EQ(Run({"create"}).status, 0);
+  struct Case {
+    std::string line;
+    std::string err;
+  } cases[] = {
+      {"OK.RIF\nTOOLONGNAME.RIF\n", "line 2: filename longer than 12 characters"},
+      {"A\t\t\t\t\t\t\t\t\t\t\t\t4\n", "line 1: disk type must be 0 to 3"},
+      {"A\t\t\t\t\t\t\t\t\t\t\t\t1\t2\n", "line 1: compressed must be 0 or 1"},
+      {"A\t\t\t\t\t\t\t\t\t\t\t\t1\t1\tsoon\n", "line 1: date added must be a day number"},
+      {"A\t\t\t\t\t\t\t\t\t\t\t\t1\t1\t1\textra\n", "line 1: more than 15 fields"},
+      {"\xe2\x82\xac.RIF\n", "line 1: field 1 has a character without a code page 437 form"},
+      {"A\t" + std::string(129, 'L') + "\n", "line 1: location longer than 128 characters"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run({"import", "-"}, c.line);
+    EXPECT_EQ(r.status, 1) << c.line;
+    EXPECT_EQ(r.err, "tarvolin-catalog: " + c.err + "\n") << c.line;
+  }
+  EXPECT_EQ(Run({"export"}).out, "");  // nothing was added
+  EXPECT_EQ(Run({"bogus"}).status, 1);
+  EXPECT_EQ(Run({"export", "--index", "8"}).err, "tarvolin-catalog: index must be 1 to 7\n");
+}
+
+TEST_F(CatalogToolTest, StoreErrorsCarryTheirCodeAndText) {
+  Result r = Run({"verify"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tarvolin-catalog: error 9903: File not found\n");
+  ASSERT_EQ(Run({"create"}).status, 0);
+  ASSERT_EQ(Run({"import", "-"}, kTwoLines).status, 0);
+  std::filesystem::remove(dir_.File("TARVOLIN.IX"));
+  r = Run({"export"});
+  EXPECT_EQ(r.err, "tarvolin-catalog: error 10010: File defect, that can be corrected by reindexing\n");
+  ASSERT_EQ(Run({"--speed", "rebuild"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.DIA")));  // not kept outside save mode
+  EXPECT_EQ(Run({"export"}).out.substr(0, 8), "2	a.zip	");
+}
+
+TEST_F(CatalogToolTest, VerifyReportsADamagedIndex) {
+  ASSERT_EQ(Run({"create"}).status, 0);
+  ASSERT_EQ(Run({"import", "-"}, kTwoLines).status, 0);
+  // Change the key of the first item of index 1's root page (row 1, offset 0).
+  std::fstream ix(dir_.File("TARVOLIN.IX"), std::ios::in | std::ios::out | std::ios::binary);
+  ix.seekp(15852 + 6 + 9);
+  ix.put('Z');
+  ix.close();
+  Result r = Run({"verify"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("unsound: ", 0), 0u) << r.out;
+}
+
+TEST(DefaultDirectoryTest, TarvolinVariableWhenItNamesADirectory) {
+  isam::testing::TempDir dir;
+  platform::FaultEnv env(platform::Env::Default());
+  const std::string cwd = env.GetCurrentDirectory();
+  env.SetEnvironment("TARVOLIN", dir.path());
+  EXPECT_EQ(DefaultDirectory(&env), dir.path());
+  env.SetEnvironment("TARVOLIN", dir.File("missing"));
+  EXPECT_EQ(DefaultDirectory(&env), cwd);
+  env.SetEnvironment("TARVOLIN", "");
+  EXPECT_EQ(DefaultDirectory(&env), cwd);
+}
+
+}  // namespace
+}  // namespace catalog_tool
