@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/settings_printer.h"
+
 #include <string>
 #include <vector>
 
