@@ -1,23 +1,53 @@
 // Copy Disk To File.
 #include "ops/copy_disk_to_file.h"
 
-#include "catalog/catalog_store.h"
+#include "catalog/catalog_file.h"
+#include "catalog/isam/errors.h"
 #include "disk/imaging.h"
 #include "ops/companion.h"
 #include "ops/disk_access.h"
 #include "ops/erase_file.h"
 #include "ops/image_names.h"
+#include "ops/copy_file_to_disk.h"
+#include "ops/disk_type_group.h"
+#include "ops/screen_interaction.h"
 #include "ops/signal_done.h"
 #include "ui/boxes.h"
+#include "ui/dialog_build.h"
+#include "ui/raw_window.h"
 #include "ui/toolkit/colors.h"
+#include "ui/toolkit/commands.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ops {
 
 namespace {
 
-// Capacities of the record's name fields.
-constexpr size_t kFileNameCapacity = 12;
-constexpr size_t kLocationCapacity = 128;
+using catalog::kDescriptionCapacity;
+using catalog::kFilenameCapacity;
+using catalog::kLocationCapacity;
+
+constexpr int kCopyDiskHelp = 10;
+constexpr int kCmdClear = 201;
+
+// Adds the record under the one-line "please wait" window; a failure is shown in the store's
+// error box and changes nothing else: the image stands either way.
+void AddToCatalog(catalog::CatalogFile& catalog, const catalog::CatalogRecord& record) {
+  isam::IsamStatus status;
+  {
+    std::unique_ptr<ui::Window> wait = ui::OpenRawWindow(15, 10, 66, 10, 0x70, false, ui::kGreySunken);
+    wait->FillInterior(' ', 0x70);
+    wait->WriteCentered(1, "Adding record to database.  Please wait...", 0x70);
+    wait->Draw();
+    ui::Refresh();
+    int32_t ref = 0;
+    status = catalog.Add(record, &ref);
+  }
+  if (!status.ok()) {
+    ui::MessageBox(" Isam Error # " + std::to_string(status.code()) + " ",
+                   isam::ErrorMessage(status.code()));
+  }
+}
 
 }  // namespace
 
@@ -54,17 +84,13 @@ ImageSizes AddImageRecord(AppContext& ctx, const std::string& rif, bool compress
                           disk::DiskClass disk_class, catalog::CatalogRecord* record) {
   ImageNames names = ImageNamesFor(rif);
   record->reserved = 0;
-  record->filename = (names.base + (compress ? ".ZIP" : ".RIF")).substr(0, kFileNameCapacity);
+  record->filename = (names.base + (compress ? ".ZIP" : ".RIF")).substr(0, kFilenameCapacity);
   record->location = names.directory.substr(0, kLocationCapacity);
   record->disk_type = disk_class;
   record->compressed = compress ? 1 : 0;
   platform::DateTime today = ctx.env->Now();
   record->date_added = catalog::DayNumber(today.year, today.month, today.day);
-  if (ctx.catalog != nullptr) {
-    ctx.catalog->record_buffer() = *record;
-    bool added = ctx.catalog->Add();
-    (void)added;  // the store has shown its own failure; the image stands either way
-  }
+  if (ctx.catalog != nullptr) AddToCatalog(*ctx.catalog, *record);
   ImageSizes sizes;
   sizes.image = FileSizeOf(*ctx.env, names.rif);
   sizes.zip = FileSizeOf(*ctx.env, names.zip);
@@ -80,7 +106,7 @@ void ShowImageCreated(const config::Settings& settings, const ImageSizes& sizes,
               true, true);
 }
 
-AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& ui, CopyDiskFields* fields,
+AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFields* fields,
                             const std::function<void()>& redraw,
                             const std::function<void()>& hide) {
   platform::Env& env = *ctx.env;
@@ -115,7 +141,7 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& ui, CopyDiskFiel
   EraseFileReporting(env, names.rif);
   EraseFileReporting(env, names.zip);
 
-  disk::DiskContext dctx = DiskContextFor(ctx, ui);
+  disk::DiskContext dctx = DiskContextFor(ctx, io);
   if (!disk::ReadDiskToImage(dctx, fields->drive_letter, fields->disk_class, names.rif)) {
     EraseFileReporting(env, names.rif);
   } else if (fields->compress) {
@@ -137,6 +163,58 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& ui, CopyDiskFiel
   ctx.working.drive_letter = fields->drive_letter;
   ctx.working.disk_class = fields->disk_class;
   return AcceptResult::kClose;
+}
+
+void CopyDiskToFile(AppContext& ctx) {
+  CopyDiskFields fields = CopyDiskFieldsFrom(ctx.working);
+  fields.image_path = fields.image_path.substr(0, kTypedPathCapacity);
+
+  std::unique_ptr<ui::Dialog> dialog =
+      ui::CreateOperationDialog(5, 3, 76, 23, ui::kBlueRaised, " Copy Disk To File ", true,
+                                ctx.settings.ExplodeDelay, true, true);
+  if (dialog == nullptr) return;
+  ui::Dialog& d = *dialog;
+  ui::SetFieldDelimiters(d, '[', ']');
+  ui::AddCharField(d, "&Drive...........:", 2, 2, "!", 2, 21, kCopyDiskHelp, &fields.drive_letter,
+                   'A', 'B');
+  AddDiskTypeGroup(d, "Disk &Type.......:", 3, 19, kCopyDiskHelp, &fields.disk_class);
+  ui::TextField& file_field =
+      ui::AddTextField(d, "&File To Create..:", 5, 2, '!', 5, 21, 50, kTypedPathCapacity,
+                       kCopyDiskHelp, &fields.image_path);
+  ui::AddYesNoField(d, "C&ompress File?..:", 7, 2, 7, 21, kCopyDiskHelp, &fields.compress);
+  for (int i = 0; i < 10; ++i) {
+    std::string caption = i < 9 ? "Description # &" + std::to_string(i + 1) + ".:"
+                                : std::string("Description #1&0.:");
+    ui::AddTextField(d, caption, 9 + i, 2, 'X', 9 + i, 21, 50, kDescriptionCapacity,
+                     kCopyDiskHelp, &fields.record.descriptions[i]);
+  }
+  ui::AddPushButton(d, "O&k", 20, 22, 8, ui::kCmdSelect, true, kCopyDiskHelp);
+  ui::AddPushButton(d, "&Cancel", 20, 33, 8, ui::kCmdQuit, false, kCopyDiskHelp);
+  ui::AddPushButton(d, "C&lear", 20, 44, 8, kCmdClear, false, kCopyDiskHelp);
+  d.SetUserHook(ui::DialogArrowHook);
+  if (ui::DialogFailed(d)) return;
+
+  ScreenInteraction screen(ctx.version_text);
+  for (;;) {
+    int command = d.Run();
+    if (command == kCmdClear) {
+      ClearCopyDiskFields(ctx.settings, &fields);
+      fields.image_path = fields.image_path.substr(0, kTypedPathCapacity);
+      d.ReloadFields();
+      d.FocusFirst();
+      continue;
+    }
+    if (command != ui::kCmdSelect) return;
+    AcceptResult result = AcceptCopyDisk(
+        ctx, screen, &fields, [&d] { d.ReloadFields(); }, [&d] { d.Erase(); });
+    if (result == AcceptResult::kClose) return;
+    d.ReloadFields();
+    if (result == AcceptResult::kStayOnFileName) {
+      d.FocusControl(&file_field);
+    } else {
+      d.FocusFirst();
+    }
+  }
 }
 
 }  // namespace ops

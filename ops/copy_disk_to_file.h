@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "catalog/record.h"
+#include "catalog/catalog_record.h"
 #include "disk/interaction.h"
 #include "ops/accept_result.h"
 #include "ops/app_context.h"
@@ -35,7 +35,7 @@ void ClearCopyDiskFields(const config::Settings& settings, CopyDiskFields* field
 // The "O&k" steps. redraw shows the ".RIF" name put into the field; hide takes the dialog off the
 // screen before the diskette is read. A directory longer than a catalog location holds is refused
 // (with the dialog kept open) before anything is asked or erased, when a catalog is open.
-AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& ui, CopyDiskFields* fields,
+AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFields* fields,
                             const std::function<void()>& redraw,
                             const std::function<void()>& hide);
 

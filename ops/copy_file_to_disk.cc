@@ -6,14 +6,38 @@
 #include "ops/disk_access.h"
 #include "ops/erase_file.h"
 #include "ops/image_names.h"
+#include "ops/disk_type_group.h"
+#include "ops/screen_interaction.h"
 #include "ops/signal_done.h"
 #include "ui/boxes.h"
+#include "ui/dialog_build.h"
+#include "ui/toolkit/commands.h"
 
 namespace ops {
 
-AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& ui, const std::string& rif,
+namespace {
+
+constexpr int kCopyFileHelp = 11;
+constexpr int kCmdBrowse = 201;
+
+}  // namespace
+
+std::string BrowseForImage(AppContext& ctx) {
+  if (ctx.catalog == nullptr) {
+    ui::MessageBox(" Information ",
+                   "The catalog is not available, so there is nothing to browse.  Please type "
+                   "the name of the image file.");
+    return "";
+  }
+  ui::MessageBox(" Information ",
+                 "Browsing the catalog is not available in this version.  Please type the name "
+                 "of the image file.");
+  return "";
+}
+
+AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& io, const std::string& rif,
                          char drive_letter, disk::DiskClass disk_class, bool verify) {
-  disk::DiskContext dctx = DiskContextFor(ctx, ui);
+  disk::DiskContext dctx = DiskContextFor(ctx, io);
   while (true) {
     if (!ui::InsertDiskettePrompt()) return AcceptResult::kStayOnFirstField;
     disk::WriteImageToDisk(dctx, drive_letter, disk_class, rif, verify);
@@ -25,7 +49,7 @@ AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& ui, const std::stri
   }
 }
 
-AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& ui, const CopyFileFields& fields,
+AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& io, const CopyFileFields& fields,
                             const std::function<void()>& redraw) {
   ctx.working.drive_letter = fields.drive_letter;
   ctx.working.disk_class = fields.disk_class;
@@ -37,7 +61,7 @@ AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& ui, const CopyFi
   redraw();
 
   if (env.FileExists(names.rif)) {
-    return WriteCopies(ctx, ui, names.rif, fields.drive_letter, fields.disk_class, fields.verify);
+    return WriteCopies(ctx, io, names.rif, fields.drive_letter, fields.disk_class, fields.verify);
   }
   if (!env.FileExists(names.zip)) {
     ui::MessageBox(" Error! ", "Neither of the files " + names.rif + " or " + names.zip +
@@ -55,9 +79,51 @@ AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& ui, const CopyFi
     return AcceptResult::kClose;
   }
   AcceptResult result =
-      WriteCopies(ctx, ui, names.rif, fields.drive_letter, fields.disk_class, fields.verify);
+      WriteCopies(ctx, io, names.rif, fields.drive_letter, fields.disk_class, fields.verify);
   EraseFileReporting(env, names.rif);
   return result;
+}
+
+void CopyFileToDisk(AppContext& ctx) {
+  CopyFileFields fields;
+  fields.image_path = ctx.working.image_path.substr(0, kTypedPathCapacity);
+  fields.drive_letter = ctx.working.drive_letter;
+  fields.disk_class = ctx.working.disk_class;
+
+  std::unique_ptr<ui::Dialog> dialog =
+      ui::CreateDialog(7, 8, 73, 18, ui::kBlueRaised, " Copy File To Disk ", true,
+                       ctx.settings.ExplodeDelay, true, true);
+  if (dialog == nullptr) return;
+  ui::Dialog& d = *dialog;
+  ui::AddTextField(d, "&File To Read:", 2, 2, '!', 2, 16, 40, kTypedPathCapacity, kCopyFileHelp,
+                   &fields.image_path);
+  ui::AddCharField(d, "Target &Drive:", 4, 2, "!", 4, 16, kCopyFileHelp, &fields.drive_letter,
+                   'A', 'B');
+  AddDiskTypeGroup(d, "Disk &Type...:", 5, 15, kCopyFileHelp, &fields.disk_class);
+  ui::AddYesNoField(d, "&Verify Disk?:", 7, 2, 7, 16, kCopyFileHelp, &fields.verify);
+  ui::AddPushButton(d, "&Browse", 2, 58, 8, kCmdBrowse, false, kCopyFileHelp);
+  ui::AddStandardButtons(d, kCopyFileHelp);
+  d.SetUserHook(ui::DialogArrowHook);
+  if (ui::DialogFailed(d)) return;
+
+  ScreenInteraction screen(ctx.version_text);
+  for (;;) {
+    int command = d.Run();
+    if (command == kCmdBrowse) {
+      std::string picked = BrowseForImage(ctx);
+      if (!picked.empty()) {
+        fields.image_path = picked.substr(0, kTypedPathCapacity);
+        d.ReloadFields();
+      }
+      continue;
+    }
+    if (command != ui::kCmdSelect) return;
+    if (AcceptCopyFile(ctx, screen, fields, [&d] { d.Redraw(); }) == AcceptResult::kClose) {
+      return;
+    }
+    d.ReloadFields();
+    d.FocusFirst();
+  }
 }
 
 }  // namespace ops

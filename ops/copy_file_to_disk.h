@@ -14,6 +14,9 @@ namespace ops {
 // Runs the dialog until it closes. Called by the main menu.
 void CopyFileToDisk(AppContext& ctx);
 
+// Longest name the file fields take.
+inline constexpr size_t kTypedPathCapacity = 127;
+
 // What the dialog edits: copies of the remembered image path, drive and class; verify starts as
 // yes at every opening.
 struct CopyFileFields {
@@ -29,13 +32,18 @@ struct CopyFileFields {
 // also when the expansion failed and left one behind (a damaged archive can leave a complete but
 // corrupt image, which a later copy would otherwise write without a word). redraw is called once
 // the names are known.
-AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& ui, const CopyFileFields& fields,
+AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& io, const CopyFileFields& fields,
                             const std::function<void()>& redraw);
+
+// The catalog's pick of an image for "&Browse": the full path of the chosen record (location
+// with a separator, then filename), or "" when nothing was chosen. Without an open catalog the
+// user is told that it is not available.
+std::string BrowseForImage(AppContext& ctx);
 
 // Writes diskettes from the image at rif: the insert-diskette prompt (Cancel: the dialog stays
 // open), WriteImageToDisk, the completion signal and " Another Copy? ", until the answer is not
 // "&Yes" (then the dialog closes).
-AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& ui, const std::string& rif,
+AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& io, const std::string& rif,
                          char drive_letter, disk::DiskClass disk_class, bool verify);
 
 }  // namespace ops

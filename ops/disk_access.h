@@ -6,9 +6,9 @@
 
 namespace ops {
 
-// The engine context over the program's drives, reporting through ui.
-inline disk::DiskContext DiskContextFor(AppContext& ctx, disk::Interaction& ui) {
-  return disk::DiskContext{*ctx.env, *ctx.drives, ui, {}};
+// The engine context over the program's drives, reporting through io.
+inline disk::DiskContext DiskContextFor(AppContext& ctx, disk::Interaction& io) {
+  return disk::DiskContext{*ctx.env, *ctx.drives, io, {}};
 }
 
 }  // namespace ops

@@ -3,21 +3,58 @@
 
 #include "disk/format.h"
 #include "ops/disk_access.h"
+#include "ops/disk_type_group.h"
+#include "ops/screen_interaction.h"
 #include "ops/signal_done.h"
 #include "ui/boxes.h"
+#include "ui/dialog_build.h"
+#include "ui/toolkit/commands.h"
 
 namespace ops {
 
-AcceptResult AcceptFormat(AppContext& ctx, disk::Interaction& ui, const FormatFields& fields) {
+AcceptResult AcceptFormat(AppContext& ctx, disk::Interaction& io, const FormatFields& fields) {
   if (!ui::InsertDiskettePrompt()) return AcceptResult::kStayOnFirstField;
   ctx.working.drive_letter = fields.drive_letter;
   ctx.working.disk_class = fields.disk_class;
-  disk::DiskContext dctx = DiskContextFor(ctx, ui);
+  disk::DiskContext dctx = DiskContextFor(ctx, io);
   if (disk::FormatDiskette(dctx, fields.drive_letter, fields.disk_class, fields.verify,
                            fields.label)) {
     SignalDone(*ctx.env, ctx.settings.BeepWhenDone);
   }
   return AcceptResult::kClose;
+}
+
+namespace {
+
+constexpr int kFormatHelp = 13;
+
+}  // namespace
+
+void FormatADiskette(AppContext& ctx) {
+  FormatFields fields;
+  fields.drive_letter = ctx.working.drive_letter;
+  fields.disk_class = ctx.working.disk_class;
+
+  std::unique_ptr<ui::Dialog> dialog =
+      ui::CreateDialog(11, 8, 69, 18, ui::kBlueRaised, " Disk Formatting Options ", true,
+                       ctx.settings.ExplodeDelay, true, true);
+  if (dialog == nullptr) return;
+  ui::Dialog& d = *dialog;
+  ui::AddCharField(d, "&Drive.........:", 2, 2, "!", 2, 18, kFormatHelp, &fields.drive_letter,
+                   'A', 'B');
+  AddDiskTypeGroup(d, "Disk &Type.....:", 3, 17, kFormatHelp, &fields.disk_class);
+  ui::AddYesNoField(d, "&Verify Disk?..:", 5, 2, 5, 18, kFormatHelp, &fields.verify);
+  ui::AddTextField(d, "Volume &Label..:", 7, 2, 'X', 7, 18, 11, 11, kFormatHelp, &fields.label);
+  ui::AddStandardButtons(d, kFormatHelp);
+  d.SetUserHook(ui::DialogArrowHook);
+  if (ui::DialogFailed(d)) return;
+
+  ScreenInteraction screen(ctx.version_text);
+  while (d.Run() == ui::kCmdSelect) {
+    if (AcceptFormat(ctx, screen, fields) == AcceptResult::kClose) return;
+    d.ReloadFields();
+    d.FocusFirst();
+  }
 }
 
 }  // namespace ops

@@ -24,6 +24,6 @@ struct FormatFields {
 // The "O&k" steps: the insert-diskette prompt (Cancel keeps the dialog, nothing stored), the drive
 // and class stored into ctx.working, FormatDiskette, and the completion signal only after a
 // successful format.
-AcceptResult AcceptFormat(AppContext& ctx, disk::Interaction& ui, const FormatFields& fields);
+AcceptResult AcceptFormat(AppContext& ctx, disk::Interaction& io, const FormatFields& fields);
 
 }  // namespace ops

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "catalog/record.h"
+#include "catalog/catalog_record.h"
 #include "config/settings.h"
 #include "disk/disk_types.h"
 

@@ -1,0 +1,18 @@
+// The diskette-type radio group.
+#include "ops/disk_type_group.h"
+
+#include "ui/dialog_build.h"
+
+namespace ops {
+
+void AddDiskTypeGroup(ui::Dialog& dialog, const std::string& caption, int row, int col,
+                      int help_index, disk::DiskClass* disk_class) {
+  ui::RadioGroup& group =
+      ui::AddRadioGroup(dialog, caption, row, 2, row, col, 40, 1, 0, false, help_index, disk_class);
+  group.AddItem("1.44M", disk::kFloppy144, 1, 1);
+  group.AddItem("1.2M", disk::kFloppy12, 1, 10);
+  group.AddItem("720K", disk::kFloppy720, 1, 20);
+  group.AddItem("360K", disk::kFloppy360, 1, 30);
+}
+
+}  // namespace ops
