@@ -2,7 +2,6 @@
 // the formatter relies on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "disk/boot_sector.h"
@@ -25,13 +24,11 @@ TEST(BootSectorTemplate, MatchesTheAssembledSource) {
   platform::Env* env = platform::Env::Default();
   std::string nasm = FindProgram(*env, "nasm");
   if (nasm.empty()) GTEST_SKIP() << "nasm is not installed; the committed bytes stand unchecked";
-  const char* source_root = std::getenv("TARVOLIN_SOURCE");
-  ASSERT_NE(source_root, nullptr);
   testing::ScratchDir scratch;
   std::string out = scratch.File("boot.bin");
   int exit_status = -1;
   ASSERT_EQ(env->RunProcess(nasm,
-                            {nasm, "-f", "bin", std::string(source_root) + "/disk/boot/boot_loader.asm",
+                            {nasm, "-f", "bin", std::string(TARVOLIN_DISK_SOURCE_DIR) + "/boot/boot_loader.asm",
                              "-o", out},
                             &exit_status),
             0);
