@@ -4,6 +4,7 @@
 
 #include "platform/fault_env.h"
 #include "ui/term/headless_terminal.h"
+#include "ui/toolkit/command_processor.h"
 #include "ui/toolkit/commands.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/toolkit/window.h"
@@ -135,6 +136,16 @@ TEST_F(BoxesTest, WrappersAnswerEscapeAsTheSecondButton) {
   ASSERT_EQ(Tk().box_log.size(), 3u);
   EXPECT_EQ(Tk().box_log[1].title, " Warning! ");
   EXPECT_EQ(Tk().box_log[1].text, "Insert a diskette and press Ok to start or Cancel to exit.");
+}
+
+TEST_F(BoxesTest, F1AsksForHelpTopicZeroAndTheBoxCarriesOn) {
+  int asked = -1;
+  AttachHelp([&asked](int help_index) { asked = help_index; });
+  term_.OnIdle([this] { term_.PushKey(kKeyF1); });
+  term_.OnIdle([this] { term_.PushKey(kKeyEscape); });
+  EXPECT_EQ(QuestionBox(" Question ", "Go on?", "&Yes", "&No"), 2);
+  AttachHelp(nullptr);
+  EXPECT_EQ(asked, 0);
 }
 
 TEST_F(BoxesTest, AKeyTypedBeforeTheBoxDoesNotAnswerIt) {
