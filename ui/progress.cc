@@ -193,7 +193,8 @@ void ShowDecompressInfo(ProgressWindow& progress, const std::string& version_tex
 }
 
 bool UpdateProgress(ProgressWindow& progress, int kind, int32_t current, int32_t total) {
-  if (KeyPressed() && ReadKey() == kKeyEscape) return false;
+  constexpr uint8_t kEscape = 27;
+  if (KeyPressed() && KeyChar(ReadKey()) == kEscape) return false;
   if (TakeCtrlBreak()) return false;
   Tk().screen.SetCursorShape(CursorShape::kHidden);
   // A total of 0 (or less) would divide by zero: it shows 0 %. The percentage stays within 0-100
