@@ -4,13 +4,21 @@
 
 #include <new>
 
+#include "catalog/catalog_record.h"
+#include "catalog/catalog_store.h"
 #include "config/settings_file.h"
+#include "disk/drive_factory.h"
+#include "ops/app_context.h"
+#include "ops/copy_disk_to_file.h"
+#include "ops/copy_file_to_disk.h"
+#include "ops/format_a_diskette.h"
 #include "shell/desktop.h"
 #include "shell/home_directory.h"
 #include "shell/main_menu.h"
 #include "shell/version.h"
 #include "ui/about.h"
 #include "ui/boxes.h"
+#include "ui/dialog_build.h"
 #include "ui/error_text.h"
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/toolkit.h"
@@ -20,12 +28,33 @@ namespace {
 
 // Everything the run keeps from start-up to shut-down.
 struct App {
-  platform::Env* env;
+  platform::Env* env = nullptr;
   std::string home_directory;
   config::SettingsFile settings_file;
   config::Settings settings;
   std::unique_ptr<ui::Window> desktop;  // on screen for the whole run
+  std::unique_ptr<isam::Store> store;
+  std::unique_ptr<catalog::CatalogFile> catalog;
+  disk::DiskDrives drives;
+  std::unique_ptr<ops::AppContext> context;
 };
+
+catalog::CatalogOptions CatalogOptionsFor(const config::Settings& settings) {
+  catalog::CatalogOptions options;
+  options.save_mode = settings.UseSaveMode;
+  options.network = settings.NetworkType != config::kNoNet;
+  return options;
+}
+
+int32_t Today(platform::Env& env) {
+  platform::DateTime now = env.Now();
+  return catalog::DayNumber(now.year, now.month, now.day);
+}
+
+void ShowAbout(const App& app) {
+  ui::ShowAboutBox(kProductName, kVersionText, ui::MakerCreditLines(), ui::kBlueRaised,
+                   app.settings.ExplodeDelay);
+}
 
 void StartUp(App& app) {
   ui::ResetScreen();
@@ -34,20 +63,48 @@ void StartUp(App& app) {
   app.settings_file = config::SettingsFileIn(app.env, app.home_directory, kVersionNumber);
   config::LoadSettings(app.settings_file, &app.settings);
   ui::SetBoxExplodeDelay(app.settings.ExplodeDelay);
+  app.store = catalog::InitializeStore(app.env, app.settings.NetworkType);
+  ui::BindDialogArrowKeys();
+
+  std::string ini_version;
+  if (config::ReadIniVersion(app.settings_file, &ini_version) &&
+      (ini_version == "1.00" || ini_version == "1.01")) {
+    if (!catalog::ConvertCatalog(app.store.get(), app.home_directory,
+                                 CatalogOptionsFor(app.settings), Today(*app.env), kVersionNumber)) {
+      ui::MessageBox(" Error! ",
+                     "Since the database could not be reorganized, Tarvolin cannot continue.");
+      ui::Terminate(1);
+    }
+  }
+  app.catalog =
+      catalog::OpenCatalog(app.store.get(), app.home_directory, CatalogOptionsFor(app.settings));
+
+  std::vector<std::string> problems;
+  disk::MakeDrivesFromEnvironment(*app.env, app.home_directory, &app.drives, &problems);
+  for (const std::string& problem : problems) ui::MessageBox(" Warning ", problem);
+
+  app.context.reset(new ops::AppContext{app.env, app.home_directory, app.settings, {},
+                                        &app.drives, app.catalog.get(), kVersionText});
+  ops::SeedWorkingParams(app.settings, &app.context->working);
 }
 
-void ShowAbout(const App& app) {
-  ui::ShowAboutBox(kProductName, kVersionText, ui::MakerCreditLines(), ui::kBlueRaised,
-                   app.settings.ExplodeDelay);
+void NotAvailable(const std::string& what) {
+  ui::MessageBox(" Information ", what + " is not available in this version of Tarvolin.");
 }
 
 MenuActions BuildActions(App& app) {
   MenuActions actions;
+  actions[kMenuCopyDiskToFile] = [&app] { ops::CopyDiskToFile(*app.context); };
+  actions[kMenuCopyFileToDisk] = [&app] { ops::CopyFileToDisk(*app.context); };
+  actions[kMenuFormatDiskette] = [&app] { ops::FormatADiskette(*app.context); };
+  actions[kMenuDatabaseManagement] = [] { NotAvailable("Database Management"); };
+  actions[kMenuUpgradeProgram] = [] { NotAvailable("The Upgrade Program"); };
   actions[kMenuAbout] = [&app] { ShowAbout(app); };
   return actions;
 }
 
 void ShutDown(App& app) {
+  catalog::CloseCatalog(std::move(app.catalog), app.home_directory);
   config::SaveSettings(app.settings_file, app.settings);
   ui::ResetScreen();
   ui::Terminate(0);
@@ -57,7 +114,8 @@ void ShutDown(App& app) {
 
 int RunTarvolin(platform::Env* env, ui::Terminal* terminal) {
   ui::InitToolkit(terminal, env);
-  App app{env, "", {}, {}, nullptr};
+  App app;
+  app.env = env;
   try {
     StartUp(app);
     ShowAbout(app);
@@ -68,7 +126,7 @@ int RunTarvolin(platform::Env* env, ui::Terminal* terminal) {
   } catch (const ui::ProgramExit& exit) {
     return exit.status;
   } catch (const ui::RunTimeError& error) {
-    ui::ShowRunTimeErrorReport(error.code, error.segment, error.offset);
+    ui::ShowRunTimeErrorReport(static_cast<uint16_t>(error.code), error.segment, error.offset);
     ui::ResetScreen();
     return 1;
   } catch (const std::bad_alloc&) {

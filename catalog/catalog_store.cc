@@ -1,0 +1,177 @@
+// The catalog's windows and messages at start-up and exit.
+#include "catalog/catalog_store.h"
+
+#include <algorithm>
+
+#include "catalog/isam/errors.h"
+#include "platform/path.h"
+#include "ui/boxes.h"
+#include "ui/raw_window.h"
+#include "ui/toolkit/colors.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace catalog {
+namespace {
+
+constexpr uint8_t kWindowAttr = 0x70;
+// How long a lock held by another station is waited out when closing.
+constexpr int kCloseRetries = 50;
+constexpr uint32_t kCloseRetryPauseMs = 100;
+
+// The rebuild window: the line of what is being done and three counters.
+class RebuildWindow {
+ public:
+  RebuildWindow() : window_(ui::OpenRawWindow(15, 10, 66, 13, kWindowAttr, false, ui::kGreySunken)) {
+    window_->WriteCentered(1, "Rebuilding database index...  Please wait.", kWindowAttr);
+    window_->Write(2, 17, "Working on Key #: ", kWindowAttr);
+    window_->Write(3, 17, "Records Read    : ", kWindowAttr);
+    window_->Write(4, 17, "Records Written : ", kWindowAttr);
+    window_->Draw();
+    ui::Refresh();
+  }
+
+  isam::ProgressFn Progress() {
+    return [this](int index, int32_t read, int32_t written) {
+      if (!window_->visible()) return;
+      window_->Write(2, 35, RightAligned(index), kWindowAttr);
+      window_->Write(3, 35, RightAligned(read), kWindowAttr);
+      window_->Write(4, 35, RightAligned(written), kWindowAttr);
+      ui::Refresh();
+    };
+  }
+
+ private:
+  static std::string RightAligned(int64_t n) {
+    std::string text = std::to_string(n);
+    return std::string(text.size() < 9 ? 9 - text.size() : 0, ' ') + text;
+  }
+  std::unique_ptr<ui::Window> window_;
+};
+
+std::unique_ptr<CatalogFile> RebuildIndex(isam::Store* store, const std::string& home,
+                                          const CatalogOptions& options) {
+  std::unique_ptr<CatalogFile> catalog;
+  isam::IsamStatus s;
+  {
+    RebuildWindow window;
+    s = CatalogFile::RebuildIndex(store, home, options, window.Progress(), &catalog);
+  }
+  if (!s.ok()) {
+    ShowIsamError(s.code());
+    return nullptr;
+  }
+  return catalog;
+}
+
+std::unique_ptr<CatalogFile> OpenWithRebuildOffer(isam::Store* store, const std::string& home,
+                                                  const CatalogOptions& options) {
+  std::unique_ptr<CatalogFile> catalog;
+  isam::IsamStatus s = CatalogFile::Open(store, home, options, &catalog);
+  if (s.ok()) return catalog;
+  std::string question;
+  if (s.code() == isam::kErrNeedsReindex) {
+    question = "The database index is missing.  Rebuild it?";
+  } else if (s.code() == isam::kErrMaxKeyLen) {
+    question =
+        "The maximum length of an index key has changed.  The index must be rebuilt.  Rebuild it?";
+  } else {
+    ShowIsamError(s.code());
+    return nullptr;
+  }
+  if (ui::QuestionBox(" Error ", question, "&Yes", "&No") != 1) return nullptr;
+  catalog = RebuildIndex(store, home, options);
+  if (!catalog) ui::MessageBox(" Error! ", "The database index could not be rebuilt!");
+  return catalog;
+}
+
+}  // namespace
+
+int64_t PageBufferBytes(int64_t largest_free_block) {
+  int64_t keep = largest_free_block > 500000 + 1000000 ? 1000000 : 500000;
+  return std::max<int64_t>(0, largest_free_block - keep);
+}
+
+std::unique_ptr<isam::Store> InitializeStore(platform::Env* env, int network_type) {
+  auto window = ui::OpenRawWindow(15, 10, 66, 10, kWindowAttr, false, ui::kGreySunken);
+  window->WriteCentered(1, "Initializing database manager...  Please wait.", kWindowAttr);
+  window->Draw();
+  ui::Refresh();
+  std::unique_ptr<isam::Store> store;
+  isam::IsamStatus s =
+      isam::Store::Init(env, network_type, PageBufferBytes(kLargestFreeBlock), &store);
+  if (!s.ok()) {
+    ui::MessageBox(" Error! ", "Insufficient memory for page buffer.");
+    ui::Terminate(1);
+  }
+  return store;
+}
+
+bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOptions& options,
+                    int32_t today, const std::string& version_number) {
+  platform::Env* env = store->env();
+  std::string sav = platform::AddTrailingSeparator(home) + "TARVOLIN.SAV";
+  if (env->FileExists(sav)) env->DeleteFile(sav).ok();
+  std::unique_ptr<CatalogFile> catalog;
+  isam::IsamStatus s;
+  {
+    RebuildWindow window;
+    s = CatalogFile::Convert(store, home, options, today, window.Progress(), &catalog);
+    if (!s.ok()) {
+      ui::MessageBox(" Error! ", "Could not reorganize data file.");
+      return false;
+    }
+    isam::IsamStatus closed = catalog->Close();
+    if (!closed.ok()) {
+      ShowIsamError(closed.code());
+      ui::MessageBox(" Error! ", "The file " + platform::AddTrailingSeparator(home) +
+                                     "TARVOLIN.DAT could not be closed.");
+      return true;
+    }
+    ui::MessageBox(" Information ",
+                   "Database has been converted to version " + version_number + " successfully!");
+  }
+  return true;
+}
+
+std::unique_ptr<CatalogFile> OpenCatalog(isam::Store* store, const std::string& home,
+                                         const CatalogOptions& options) {
+  platform::Env* env = store->env();
+  std::string dir = platform::AddTrailingSeparator(home);
+  std::string data_path = dir + "TARVOLIN.DAT";
+  if (env->FileExists(data_path)) {
+    if (env->FileExists(dir + "TARVOLIN.SAV")) {
+      ui::MessageBox(" Error! ",
+                     "The database is currently being rebuilt by another user.  Please try again later.");
+      return nullptr;
+    }
+    return OpenWithRebuildOffer(store, home, options);
+  }
+  isam::IsamStatus s = CatalogFile::Create(store, home);
+  std::unique_ptr<CatalogFile> catalog;
+  if (s.ok()) s = CatalogFile::Open(store, home, options, &catalog);
+  if (!s.ok()) {
+    ui::MessageBox(" Error! ", "The file " + data_path + " could not be created.");
+    return nullptr;
+  }
+  return catalog;
+}
+
+void CloseCatalog(std::unique_ptr<CatalogFile> catalog, const std::string& home) {
+  if (!catalog) return;
+  isam::IsamStatus s = catalog->Close();
+  for (int i = 0; !s.ok() && isam::ErrorClass(s.code()) == 2 && i < kCloseRetries; ++i) {
+    ui::TkEnv().SleepMillis(kCloseRetryPauseMs);
+    s = catalog->Close();
+  }
+  if (!s.ok()) {
+    ShowIsamError(s.code());
+    ui::MessageBox(" Error! ", "The file " + platform::AddTrailingSeparator(home) +
+                                   "TARVOLIN.DAT could not be closed.");
+  }
+}
+
+void ShowIsamError(int code) {
+  ui::MessageBox(" Isam Error # " + std::to_string(code) + " ", isam::ErrorMessage(code));
+}
+
+}  // namespace catalog
