@@ -29,10 +29,10 @@ std::vector<std::string> ShortBoxLines(std::string_view text);
 bool TextBoxLines(std::string_view text, std::vector<std::string>* lines);
 
 struct BoxGeometry {
-  int width;   // interior columns
-  int height;  // interior rows
-  int left;    // screen column of the interior's first column
-  int top;     // screen row of the interior's first row
+  int width = 0;   // interior columns
+  int height = 0;  // interior rows
+  int left = 0;    // screen column of the interior's first column
+  int top = 0;     // screen row of the interior's first row
   int right() const { return left + width - 1; }
   int bottom() const { return top + height - 1; }
   int button_row() const { return height - 1; }

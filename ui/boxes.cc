@@ -27,16 +27,21 @@ void StartBox(const std::string& title, const std::string& text) {
   Tk().box_log.push_back(BoxRecord{title, text});
 }
 
+// A caption ("&" before the hot key) and the command its button answers.
+struct ButtonSpec {
+  std::string caption;
+  int command;
+};
+
 struct BoxSpec {
-  const std::string* title;
-  const std::vector<std::string>* lines;
+  std::string title;
+  std::vector<std::string> lines;
   BoxGeometry geometry;
-  const ColorScheme* scheme;
-  bool center_each_line;
+  ColorScheme scheme;
+  bool center_each_line = false;
   WindowOptions options;
-  bool keep_on_screen;  // short boxes stay within columns 1-80, rows 2-24 when dragged
-  std::vector<std::string> captions;
-  std::vector<int> commands;
+  bool keep_on_screen = false;  // short boxes stay within columns 1-80, rows 2-24 when dragged
+  std::vector<ButtonSpec> buttons;
 };
 
 // Builds the box, runs it until an answer other than the restore command, erases it and returns
@@ -46,23 +51,21 @@ int RunBox(const BoxSpec& spec) {
   WindowOptions options = spec.options;
   options.frame = true;
   options.shadow = true;
-  options.title = *spec.title;
-  Window window(g.left, g.top, g.right(), g.bottom(), *spec.scheme, options);
+  options.title = spec.title;
+  Window window(g.left, g.top, g.right(), g.bottom(), spec.scheme, options);
   if (spec.keep_on_screen) window.SetMoveLimits(1, 2, kScreenCols, kScreenRows - 1);
-  const std::vector<std::string>& lines = *spec.lines;
-  uint8_t attr = spec.scheme->text;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < spec.lines.size(); ++i) {
     int row = static_cast<int>(i) + 2;
-    if (lines.size() == 1 || spec.center_each_line) {
-      window.WriteCentered(row, lines[i], attr);
+    if (spec.lines.size() == 1 || spec.center_each_line) {
+      window.WriteCentered(row, spec.lines[i], spec.scheme.text);
     } else {
-      window.Write(row, 3, lines[i], attr);
+      window.Write(row, 3, spec.lines[i], spec.scheme.text);
     }
   }
-  std::vector<int> cols = BoxButtonColumns(g.width, static_cast<int>(spec.captions.size()));
+  std::vector<int> cols = BoxButtonColumns(g.width, static_cast<int>(spec.buttons.size()));
   std::vector<BoxButton> buttons;
-  for (size_t i = 0; i < spec.captions.size(); ++i) {
-    buttons.push_back(BoxButton{spec.captions[i], cols[i], spec.commands[i]});
+  for (size_t i = 0; i < spec.buttons.size(); ++i) {
+    buttons.push_back(BoxButton{spec.buttons[i].caption, cols[i], spec.buttons[i].command});
   }
   ButtonRow row(window, g.button_row(), std::move(buttons));
   row.Draw();
@@ -85,20 +88,17 @@ WindowOptions BoxOptions(bool explode, int explode_delay, bool drag_bar, bool cl
   return o;
 }
 
-// A short box with one or two buttons; returns the command that ended it.
-int ShortBox(const std::string& title, const std::string& text, std::vector<std::string> captions) {
+// A short box in the grey scheme; returns the command that ended it.
+int ShortBox(const std::string& title, const std::string& text, std::vector<ButtonSpec> buttons) {
   StartBox(title, text);
-  std::vector<std::string> lines = ShortBoxLines(text);
-  BoxSpec spec{&title,
-               &lines,
-               ShortBoxGeometry(lines),
-               &kGreyRaised,
-               false,
-               BoxOptions(true, g_box_explode_delay, true, true),
-               true,
-               std::move(captions),
-               {kCmdSelect, kCmdQuit}};
-  spec.commands.resize(spec.captions.size());
+  BoxSpec spec;
+  spec.title = title;
+  spec.lines = ShortBoxLines(text);
+  spec.geometry = ShortBoxGeometry(spec.lines);
+  spec.scheme = kGreyRaised;
+  spec.options = BoxOptions(true, g_box_explode_delay, true, true);
+  spec.keep_on_screen = true;
+  spec.buttons = std::move(buttons);
   return RunBox(spec);
 }
 
@@ -107,12 +107,12 @@ int ShortBox(const std::string& title, const std::string& text, std::vector<std:
 void SetBoxExplodeDelay(int ms) { g_box_explode_delay = ms; }
 
 void MessageBox(const std::string& title, const std::string& text) {
-  ShortBox(title, text, {"O&k"});
+  ShortBox(title, text, {{"O&k", kCmdSelect}});
 }
 
 int QuestionBox(const std::string& title, const std::string& text, const std::string& first,
                 const std::string& second) {
-  return ShortBox(title, text, {first, second}) == kCmdSelect ? 1 : 2;
+  return ShortBox(title, text, {{first, kCmdSelect}, {second, kCmdQuit}}) == kCmdSelect ? 1 : 2;
 }
 
 bool AnsweredNo(const std::string& title, const std::string& text) {
@@ -128,38 +128,30 @@ int TextBox(const std::string& title, const std::string& text, const ColorScheme
             int alignment, int button_set, bool explode, int explode_delay, bool drag_bar,
             bool close_symbol) {
   DiscardPendingKey();
-  std::vector<std::string> lines;
-  if (!TextBoxLines(text, &lines)) {
+  BoxSpec spec;
+  if (!TextBoxLines(text, &spec.lines)) {
     MessageBox(" Error! ", "Attempted to display too many lines.");
     Terminate(1);
   }
-  BoxGeometry geometry = TextBoxGeometry(lines, title);
-  if (geometry.left < 2) {
+  spec.geometry = TextBoxGeometry(spec.lines, title);
+  if (spec.geometry.left < 2) {
     MessageBox(" Error! ", "Init error: " + std::to_string(kInitErrorOffScreen));
     return 3;
   }
   Tk().box_log.push_back(BoxRecord{title, text});
-  BoxSpec spec{&title,
-               &lines,
-               geometry,
-               &scheme,
-               alignment == kAlignCenter,
-               BoxOptions(explode, explode_delay, drag_bar, close_symbol),
-               false,
-               {},
-               {}};
+  spec.title = title;
+  spec.scheme = scheme;
+  spec.center_each_line = alignment == kAlignCenter;
+  spec.options = BoxOptions(explode, explode_delay, drag_bar, close_symbol);
   switch (button_set) {
     case 2:
-      spec.captions = {"&Yes", "&No"};
-      spec.commands = {kTextBoxYes, kTextBoxNo};
+      spec.buttons = {{"&Yes", kTextBoxYes}, {"&No", kTextBoxNo}};
       break;
     case 3:
-      spec.captions = {"&Yes", "&No", "&Cancel"};
-      spec.commands = {kTextBoxYes, kTextBoxNo, kTextBoxCancel};
+      spec.buttons = {{"&Yes", kTextBoxYes}, {"&No", kTextBoxNo}, {"&Cancel", kTextBoxCancel}};
       break;
     default:
-      spec.captions = {"O&k"};
-      spec.commands = {kTextBoxYes};
+      spec.buttons = {{"O&k", kTextBoxYes}};
       break;
   }
   switch (RunBox(spec)) {
