@@ -180,6 +180,20 @@ TEST_F(BoxesTest, TextBoxAnswersForEachButtonSet) {
             3);
 }
 
+TEST_F(BoxesTest, TextBoxWithoutCloseSymbolOrDragBar) {
+  WhenShown([] { EXPECT_EQ(Row(10).substr(22, 3), "\xC4\xC4\xC4"); }, kKeyEscape);
+  term_.OnIdle([this] {
+    term_.Click(24, 10);                             // where the close symbol would be
+    term_.PushMouse(Event::Mouse::kPress, 40, 10);   // the top border does not drag
+    term_.PushMouse(Event::Mouse::kDrag, 40, 2);
+    term_.PushMouse(Event::Mouse::kRelease, 40, 2);
+  });
+  EXPECT_EQ(TextBox(" Warning! ", "Save Changes?", kGreyRaised, kAlignCenter, 2, false, 0, false,
+                    false),
+            3);
+  EXPECT_EQ(Row(10), std::string(80, '.'));
+}
+
 TEST_F(BoxesTest, TextBoxLayoutLeftAndCentred) {
   // Three lines, width 38: interior columns 22-59, rows 10-16, buttons on row 15 at 4, 16, 28.
   const std::string text = "First line\r\rlast";
