@@ -30,6 +30,17 @@ ZipStatus DeflateWhole(const uint8_t* in, size_t n, int level, std::vector<uint8
   return kZipOk;
 }
 
+ZipStatus InflateWhole(const uint8_t* in, size_t n, uint8_t* out, size_t out_size) {
+  std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> decompressor(
+      libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  if (decompressor == nullptr) return kZipNoMemory;
+  size_t used_in = 0;
+  size_t made = 0;
+  const libdeflate_result result = libdeflate_deflate_decompress_ex(
+      decompressor.get(), in, n, out, out_size, &used_in, &made);
+  return result == LIBDEFLATE_SUCCESS && made == out_size ? kZipOk : kZipBadArchive;
+}
+
 struct StreamDeflater::State {
   z_stream stream{};
   bool initialised = false;

@@ -4,7 +4,8 @@
 // tighter than zlib at the same level (bench/zip shows the numbers); a member is one diskette
 // image, a few megabytes at most, so holding it whole costs little. Members too big to hold are
 // compressed as a stream through zlib instead. Decompression streams through zlib, block by
-// block, so progress can be shown and a hostile member never needs more memory than the window.
+// block, so a member of any size needs no more memory than the window; members that fit in memory
+// are decoded whole through libdeflate, which is faster, and then passed on block by block.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,11 @@ class StreamDeflater {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Decodes a whole raw deflate stream in[0..n) into exactly out_size bytes at out (libdeflate,
+// about twice as fast as zlib here). kZipBadArchive when the stream is invalid or does not make
+// exactly out_size bytes; kZipNoMemory when the decoder cannot be set up.
+ZipStatus InflateWhole(const uint8_t* in, size_t n, uint8_t* out, size_t out_size);
 
 // Decodes one member's raw deflate stream from in into out until the stream's last block ends.
 // kZipBadArchive for an invalid stream or one that ends before its last block; the input's or

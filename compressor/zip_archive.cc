@@ -529,6 +529,26 @@ ZipStatus CopyStored(CompressedInput* in, OutputSink* out) {
   return kZipOk;
 }
 
+// A deflated member small enough to hold: the compressed data is read whole, decoded in one call,
+// and passed on block by block like streamed output.
+ZipStatus InflateHeld(CompressedInput* in, OutputSink* out, uint64_t packed_size) {
+  std::vector<uint8_t> packed(static_cast<size_t>(packed_size));
+  if (in->Take(packed.data(), packed.size()) != packed.size()) {
+    return in->status() != kZipOk ? in->status() : kZipReadBeyondEnd;
+  }
+  std::vector<uint8_t> plain(static_cast<size_t>(out->limit()));
+  const ZipStatus s = InflateWhole(packed.data(), packed.size(), plain.data(), plain.size());
+  if (s != kZipOk) return s;
+  for (size_t done = 0; done < plain.size();) {
+    if (out->room() == 0 && !out->Flush()) return out->status();
+    const size_t step = std::min(out->room(), plain.size() - done);
+    std::copy_n(plain.data() + done, step, out->tail());
+    if (!out->Commit(step)) return out->status();
+    done += step;
+  }
+  return kZipOk;
+}
+
 }  // namespace
 
 ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
@@ -595,7 +615,11 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
       case kMethodStored: s = CopyStored(&in, &sink); break;
       case kMethodShrunk: s = Unshrink(&in, &sink); break;
       case kMethodImploded: s = Explode(&in, &sink, r.flags); break;
-      case kMethodDeflated: s = InflateMember(&in, &sink); break;
+      case kMethodDeflated:
+        s = r.uncompressed_size <= whole_file_limit_ && r.compressed_size <= whole_file_limit_
+                ? InflateHeld(&in, &sink, r.compressed_size)
+                : InflateMember(&in, &sink);
+        break;
       default: s = Unreduce(&in, &sink, r.method - 1); break;
     }
   } catch (const std::bad_alloc&) {

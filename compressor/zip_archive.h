@@ -85,7 +85,8 @@ class ZipArchive {
   void SetAcceptCallback(AcceptCallback callback) { accept_ = std::move(callback); }
   // Deflate level 1..9; any other value counts as 5.
   void SetLevel(int level) { level_ = (level >= 1 && level <= 9) ? level : 5; }
-  // Files larger than this are compressed as a stream instead of whole (tests lower it).
+  // Files (and deflated members) larger than this are compressed (decoded) as a stream instead of
+  // whole in memory; tests lower it.
   void SetWholeFileLimit(uint64_t bytes) { whole_file_limit_ = bytes; }
 
   ZipStatus status() const { return status_; }

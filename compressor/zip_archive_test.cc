@@ -31,8 +31,15 @@ ZipStatus Compress(platform::Env* env, const std::string& archive_name, const st
   return archive.AddFilesToArchive(masks);
 }
 
-ZipStatus Extract(platform::Env* env, const std::string& archive_name) {
+// Deflated members up to this size are decoded whole, larger ones as a stream; tests that matter
+// for both paths run with each.
+constexpr uint64_t kDecodeWhole = 64ull << 20;
+constexpr uint64_t kDecodeStreamed = 0;
+
+ZipStatus Extract(platform::Env* env, const std::string& archive_name,
+                  uint64_t whole_limit = kDecodeWhole) {
   ZipArchive archive(env);
+  archive.SetWholeFileLimit(whole_limit);
   if (archive.OpenZipArchive(archive_name) != kZipOk) return archive.status();
   return archive.ExtractMembers(MaskList());
 }
@@ -189,7 +196,7 @@ TEST(ZipArchiveTest, EmptyAndIncompressibleFilesAreStored) {
   EXPECT_EQ(ReadBytes(scratch.File("NOISE.RIF")), noise);
 }
 
-TEST(ZipArchiveTest, StreamedCompressionMatchesWholeFileCompression) {
+TEST(ZipArchiveTest, StreamedCompressionAndDecodingRoundTrip) {
   ScratchDirectory scratch;
   const std::vector<uint8_t> image = TextData(300000);
   const std::vector<uint8_t> noise = RandomData(30000, 3);
@@ -210,7 +217,7 @@ TEST(ZipArchiveTest, StreamedCompressionMatchesWholeFileCompression) {
   std::filesystem::create_directory(scratch.path() / "x");
   std::filesystem::rename(scratch.File("S.ZIP"), scratch.File("x/S.ZIP"));
   ASSERT_TRUE(Host()->SetCurrentDirectory(scratch.File("x")).ok());
-  ASSERT_EQ(Extract(Host(), "S.ZIP"), kZipOk);
+  ASSERT_EQ(Extract(Host(), "S.ZIP", kDecodeStreamed), kZipOk);
   EXPECT_EQ(ReadBytes(scratch.File("x/IMAGE.RIF")), image);
   EXPECT_EQ(ReadBytes(scratch.File("x/NOISE.RIF")), noise);
 }
@@ -286,10 +293,13 @@ TEST(ZipArchiveTest, CorruptedDeflateDataWithAWrongCrcKeepsTheFile) {
   member.uncompressed_size = static_cast<uint32_t>(data.size());
   member.data[member.data.size() / 2] ^= 0x20;  // inside a stored block: still decodes
   WriteBytes(scratch.File("M.ZIP"), BuildArchive({member}));
-  EXPECT_EQ(Extract(Host(), "M.ZIP"), kZipBadCrc);
-  const std::vector<uint8_t> got = ReadBytes(scratch.File("M.RIF"));
-  ASSERT_EQ(got.size(), data.size());
-  EXPECT_NE(got, data);
+  for (const uint64_t limit : {kDecodeWhole, kDecodeStreamed}) {
+    EXPECT_EQ(Extract(Host(), "M.ZIP", limit), kZipBadCrc);
+    const std::vector<uint8_t> got = ReadBytes(scratch.File("M.RIF"));
+    ASSERT_EQ(got.size(), data.size());
+    EXPECT_NE(got, data);
+    std::filesystem::remove(scratch.File("M.RIF"));
+  }
 }
 
 TEST(ZipArchiveTest, CorruptedDeflateDataIsDeletedOrKeptByWhatWentWrong) {
@@ -301,8 +311,10 @@ TEST(ZipArchiveTest, CorruptedDeflateDataIsDeletedOrKeptByWhatWentWrong) {
   std::vector<uint8_t> broken = bytes;
   broken[data_at] |= 0x06;
   WriteBytes(scratch.File("M.ZIP"), broken);
-  EXPECT_EQ(Extract(Host(), "M.ZIP"), kZipBadArchive);
-  EXPECT_FALSE(std::filesystem::exists(scratch.File("M.RIF")));
+  for (const uint64_t limit : {kDecodeWhole, kDecodeStreamed}) {
+    EXPECT_EQ(Extract(Host(), "M.ZIP", limit), kZipBadArchive);
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("M.RIF")));
+  }
 }
 
 TEST(ZipArchiveTest, HostileArchivesGiveAStatus) {
@@ -342,13 +354,15 @@ TEST(ZipArchiveTest, HostileArchivesGiveAStatus) {
        [&](std::vector<uint8_t>* b) { (*b)[central_at] = 'X'; }, kZipBadArchive},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    std::filesystem::remove(scratch.File("M.RIF"));
-    std::vector<uint8_t> bytes = good;
-    c.damage(&bytes);
-    WriteBytes(scratch.File("M.ZIP"), bytes);
-    EXPECT_EQ(Extract(Host(), "M.ZIP"), c.status);
-    EXPECT_EQ(ListNames(scratch.path()), std::vector<std::string>{"M.ZIP"});
+    for (const uint64_t limit : {kDecodeWhole, kDecodeStreamed}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", whole-decode limit " << limit);
+      std::filesystem::remove(scratch.File("M.RIF"));
+      std::vector<uint8_t> bytes = good;
+      c.damage(&bytes);
+      WriteBytes(scratch.File("M.ZIP"), bytes);
+      EXPECT_EQ(Extract(Host(), "M.ZIP", limit), c.status);
+      EXPECT_EQ(ListNames(scratch.path()), std::vector<std::string>{"M.ZIP"});
+    }
   }
 }
 

@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ConfinedEnv env(platform::Env::Default());
   compressor::ZipArchive archive(&env);
   archive.SetProgressCallback([](uint32_t done, uint32_t) { return done < kOutputLimit; });
+  // Odd-sized inputs take the streaming deflate decoder, even-sized ones the whole-member one.
+  if (size % 2 == 1) archive.SetWholeFileLimit(0);
   if (archive.OpenZipArchive(kArchiveName) == compressor::kZipOk) {
     (void)archive.ExtractMembers(compressor::MaskList());
   }
