@@ -54,16 +54,30 @@ VirtualDisketteDrive::VirtualDisketteDrive(platform::Env& env, uint8_t bios_driv
                                            std::string path, Options options)
     : DiskDrive(bios_drive), env_(env), path_(std::move(path)), options_(options) {}
 
-VirtualDisketteDrive::Medium VirtualDisketteDrive::Inspect() {
+VirtualDisketteDrive::Medium VirtualDisketteDrive::Inspect(bool for_writing) {
   Medium medium;
-  uint64_t size = 0;
-  if (!env_.GetFileSize(path_, &size).ok()) return medium;
-  medium.present = true;
-  medium.size = size;
   uint8_t attributes = 0;
-  medium.write_protected =
-      env_.GetAttributes(path_, &attributes).ok() && (attributes & platform::kAttrReadOnly);
-  medium.geometry = GeometryForImageSize(size);
+  if (for_writing) {
+    if (!env_.GetAttributes(path_, &attributes).ok()) return medium;
+    medium.write_protected = (attributes & platform::kAttrReadOnly) != 0;
+  }
+  platform::OpenMode mode = for_writing && !medium.write_protected
+                                ? platform::OpenMode::kReadWrite
+                                : platform::OpenMode::kRead;
+  if (!env_.OpenFile(path_, mode, &medium.file).ok()) {
+    // A file this user may not open for writing is a write-protected diskette too.
+    if (mode == platform::OpenMode::kRead ||
+        !env_.OpenFile(path_, platform::OpenMode::kRead, &medium.file).ok()) {
+      return medium;
+    }
+    medium.write_protected = true;
+  }
+  if (!medium.file->Size(&medium.size).ok()) {
+    medium.file.reset();
+    return medium;
+  }
+  medium.present = true;
+  medium.geometry = GeometryForImageSize(medium.size);
   return medium;
 }
 
@@ -141,17 +155,15 @@ void VirtualDisketteDrive::Delay() {
 DiskStatus VirtualDisketteDrive::DoRead(uint8_t cylinder, uint8_t head, uint8_t first_sector,
                                         uint8_t count, uint8_t* buffer) {
   Delay();
-  Medium medium = Inspect();
+  Medium medium = Inspect(false);
   if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
     return status;
   }
   // Like the controller, deliver the sectors before a bad one, then fail.
   uint8_t bad = FirstBadSector(medium, cylinder, head, first_sector, count);
   size_t good = bad ? size_t{bad} - first_sector : count;
-  std::unique_ptr<platform::File> file;
-  if (!env_.OpenFile(path_, platform::OpenMode::kRead, &file).ok()) return kTimeout;
   size_t got = 0;
-  if (good != 0 && (!file->Read(Offset(medium, cylinder, head, first_sector), buffer,
+  if (good != 0 && (!medium.file->Read(Offset(medium, cylinder, head, first_sector), buffer,
                                 good * kBytesPerSector, &got)
                          .ok() ||
                     got != good * kBytesPerSector)) {
@@ -163,15 +175,13 @@ DiskStatus VirtualDisketteDrive::DoRead(uint8_t cylinder, uint8_t head, uint8_t 
 DiskStatus VirtualDisketteDrive::DoWrite(uint8_t cylinder, uint8_t head, uint8_t first_sector,
                                          uint8_t count, const uint8_t* buffer) {
   Delay();
-  Medium medium = Inspect();
+  Medium medium = Inspect(true);
   if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
     return status;
   }
   if (medium.write_protected) return kWriteProtected;
-  std::unique_ptr<platform::File> file;
-  if (!env_.OpenFile(path_, platform::OpenMode::kReadWrite, &file).ok()) return kWriteProtected;
   // A write does not read back, so it succeeds over a bad sector; verifying finds it.
-  if (!file->Write(Offset(medium, cylinder, head, first_sector), buffer,
+  if (!medium.file->Write(Offset(medium, cylinder, head, first_sector), buffer,
                    size_t{count} * kBytesPerSector)
            .ok()) {
     return kControllerFailed;
@@ -182,7 +192,7 @@ DiskStatus VirtualDisketteDrive::DoWrite(uint8_t cylinder, uint8_t head, uint8_t
 DiskStatus VirtualDisketteDrive::DoVerify(uint8_t cylinder, uint8_t head, uint8_t first_sector,
                                           uint8_t count) {
   Delay();
-  Medium medium = Inspect();
+  Medium medium = Inspect(false);
   if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
     return status;
   }
@@ -193,7 +203,7 @@ DiskStatus VirtualDisketteDrive::DoFormat(uint8_t cylinder, uint8_t head,
                                           uint8_t sectors_per_track,
                                           const uint8_t* address_fields) {
   Delay();
-  Medium medium = Inspect();
+  Medium medium = Inspect(true);
   if (!medium.present) return kTimeout;
   if (head > 1) return kInvalidCommand;
   if (cylinder >= DriveCylinders(options_.drive_type)) return kSeekFailed;
@@ -210,8 +220,7 @@ DiskStatus VirtualDisketteDrive::DoFormat(uint8_t cylinder, uint8_t head,
   if (cylinder >= geometry.cylinders) return kSectorNotFound;
   if (medium.write_protected) return kWriteProtected;
 
-  std::unique_ptr<platform::File> file;
-  if (!env_.OpenFile(path_, platform::OpenMode::kReadWrite, &file).ok()) return kWriteProtected;
+  platform::File* file = medium.file.get();
   if (medium.geometry != geometry) {
     // New geometry: the whole diskette becomes one of the new kind.
     uint64_t capacity = uint64_t{geometry.cylinders} * kHeads * geometry.sectors_per_track *
@@ -235,14 +244,14 @@ DasdAnswer VirtualDisketteDrive::GetDasdType() {
 
 DiskStatus VirtualDisketteDrive::DoSetDasdType(uint8_t code) {
   if (code < 1 || code > 4) return kInvalidCommand;
-  if (!Inspect().present && options_.change_line) return kTimeout;
+  if (!Inspect(false).present && options_.change_line) return kTimeout;
   last_dasd_code_ = code;
   return kStatusOk;
 }
 
 DiskStatus VirtualDisketteDrive::SetMediaTypeForFormat(uint8_t last_cylinder,
                                                        uint8_t sectors_per_track) {
-  if (!Inspect().present) return kTimeout;
+  if (!Inspect(false).present) return kTimeout;
   BiosDriveType media = MediaForFormat(options_.drive_type, sectors_per_track);
   if (media == 0 || FormatParametersFor(media)->last_cylinder() != last_cylinder) {
     return kMediaTypeNotFound;

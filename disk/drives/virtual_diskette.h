@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -66,14 +67,16 @@ class VirtualDisketteDrive : public DiskDrive {
   DiskStatus DoSetDasdType(uint8_t code) override;
 
  private:
-  // What is in the drive right now.
+  // What is in the drive right now, with the diskette file open for the request (for writing
+  // too when asked and the diskette is not write-protected).
   struct Medium {
     bool present = false;
     bool write_protected = false;
     std::optional<DiskGeometry> geometry;  // none: blank or unformatted
     uint64_t size = 0;
+    std::unique_ptr<platform::File> file;
   };
-  Medium Inspect();
+  Medium Inspect(bool for_writing);
   std::set<uint32_t> BadSectors();
   // Checks a transfer against the medium; 0 when the sectors exist.
   DiskStatus CheckTransfer(const Medium& medium, uint8_t cylinder, uint8_t head,
