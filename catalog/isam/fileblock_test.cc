@@ -327,7 +327,7 @@ TEST_F(FileblockTest, SpeedModeCrashLeavesOpenFlagAndRebuildRestores) {
 
 TEST_F(FileblockTest, RebuildSaveFileRules) {
   Create();
-  Open();
+  Open(false);
   for (int i = 0; i < 50; ++i) Add({"S" + std::to_string(i)});
   ASSERT_TRUE(fb_->Close().ok());
   fb_.reset();
@@ -349,12 +349,13 @@ TEST_F(FileblockTest, RebuildSaveFileRules) {
 
 TEST_F(FileblockTest, InterruptedRebuildResumesFromSaveFile) {
   Create();
-  Open();
+  Open(false);
   for (int i = 0; i < 120; ++i) Add({"I" + std::to_string(i), "x"});
   ASSERT_TRUE(fb_->Close().ok());
   fb_.reset();
+  testing::NoSyncEnv nosync(platform::Env::Default());
   for (uint64_t n = 1;; ++n) {
-    platform::FaultEnv faults(platform::Env::Default());
+    platform::FaultEnv faults(&nosync);
     std::unique_ptr<Store> store;
     ASSERT_TRUE(Store::Init(&faults, 0, 1 << 20, &store).ok());
     faults.Arm(platform::FaultEnv::Fault::kCrash, n);

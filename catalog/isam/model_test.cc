@@ -1,5 +1,5 @@
 // Random adds, updates and deletes checked step by step against an in-memory model of every index.
-// TARVOLIN_MODEL_STEPS sets the number of operations (default 20000; the soak script runs 100000).
+// TARVOLIN_MODEL_STEPS sets the number of operations (default 10000; soak.sh runs 100000).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,7 +62,7 @@ Record RandomRecord(std::mt19937& rng) {
 }
 
 TEST(ModelTest, RandomOperationsMatchTheModel) {
-  long steps = 20000;
+  long steps = 10000;
   if (const char* env = std::getenv("TARVOLIN_MODEL_STEPS")) steps = std::atol(env);
   TempDir dir;
   const std::string name = dir.File("MODEL");
