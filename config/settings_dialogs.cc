@@ -1,0 +1,111 @@
+// Configuration Options and Tarvolin Defaults: building them and acting on how they end.
+#include "config/settings_dialogs.h"
+
+#include <memory>
+#include <string>
+
+#include "ui/dialog.h"
+#include "ui/dialog_build.h"
+#include "ui/toolkit/colors.h"
+#include "ui/toolkit/commands.h"
+
+namespace config {
+namespace {
+
+// On Cancel the dialog has not yet taken the value being typed into the focused control; it counts
+// as a change all the same when the control would accept it, so that "Save changes?" is asked
+// about it.
+void TakeFocusedEdit(ui::Dialog& dialog) {
+  ui::Control* control = dialog.focused();
+  if (control == nullptr || !control->modified()) return;
+  std::string message;
+  if (control->Validate(&message) == 0) control->Store();
+}
+
+// Runs a settings dialog whose controls are bound to copy until a command ends it, and acts on
+// that command.
+void RunUntilDone(ui::Dialog& dialog, const SettingsFile& file, const Settings& copy,
+                  Settings* settings) {
+  for (;;) {
+    switch (dialog.Run()) {
+      case ui::kCmdSelect:
+        *settings = copy;
+        SaveSettings(file, *settings);
+        return;
+      case ui::kCmdQuit:  // Cancel, Escape or the close symbol
+        TakeFocusedEdit(dialog);
+        if (ui::SaveChangesWanted(copy, *settings)) {
+          *settings = copy;
+          SaveSettings(file, *settings);
+        }
+        return;
+      case ui::kCmdRestore:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void RunConfigurationOptions(const SettingsFile& file, Settings* settings) {
+  LoadSettings(file, settings);
+  Settings copy = *settings;
+  std::unique_ptr<ui::Dialog> dialog =
+      ui::CreateDialog(15, 6, 66, 19, ui::kBlueRaised, " Configuration Options ", true,
+                       settings->ExplodeDelay, true, true);
+  if (!dialog) return;
+  constexpr int kHelp = kHelpConfigurationOptions;
+
+  ui::RadioGroup& optimization = ui::AddRadioGroup(*dialog, "Optimi&zation...:", 2, 2, 2, 18, 32,
+                                                   2, 32, true, kHelp, &copy.UseSaveMode);
+  optimization.AddItem("Optimize For Data &Integrity ", 1);
+  optimization.AddItem("Optimize For &Speed ", 0);
+
+  ui::RadioGroup& network = ui::AddRadioGroup(*dialog, "Network &Type...:", 5, 2, 5, 18, 23, 3,
+                                              23, true, kHelp, &copy.NetworkType);
+  network.AddItem("N&one", kNoNet);
+  network.AddItem("Novell Net&Ware", kNovell);
+  network.AddItem("&MS-Net Compatible", kMsNet);
+
+  ui::AddNumberField(*dialog, "&Refresh Delay..:", 9, 2, "9999", 9, 19, kHelp, &copy.RefreshDelay,
+                     1, 9999);
+  ui::AddNumberField(*dialog, "&Explode Delay..:", 11, 2, "999", 11, 19, kHelp,
+                     &copy.ExplodeDelay, 0, 999);
+  ui::AddStandardButtons(*dialog, kHelp);
+  dialog->SetUserHook(ui::DialogArrowHook);
+  if (ui::DialogFailed(*dialog)) return;
+
+  RunUntilDone(*dialog, file, copy, settings);
+}
+
+void RunDefaultsDialog(const SettingsFile& file, Settings* settings) {
+  LoadSettings(file, settings);
+  Settings copy = *settings;
+  std::unique_ptr<ui::Dialog> dialog =
+      ui::CreateDialog(11, 7, 71, 19, ui::kBlueRaised, " Tarvolin Defaults ", true,
+                       settings->ExplodeDelay, true, true);
+  if (!dialog) return;
+  constexpr int kHelp = kHelpDefaults;
+
+  ui::AddCharField(*dialog, "&Drive..........:", 2, 2, "!", 2, 19, kHelp, &copy.DefaultDrive, 'A',
+                   'B');
+  ui::RadioGroup& disk_type = ui::AddRadioGroup(*dialog, "Disk &Type......:", 3, 2, 3, 18, 40, 1,
+                                                0, false, kHelp, &copy.DefaultDiskSize);
+  disk_type.AddItem("1.44M", kFloppy144, 1, 1);
+  disk_type.AddItem("1.2M", kFloppy12, 1, 10);
+  disk_type.AddItem("720K", kFloppy720, 1, 20);
+  disk_type.AddItem("360K", kFloppy360, 1, 30);
+  ui::AddTextField(*dialog, "&Image Path.....:", 5, 2, '!', 5, 19, 40, 127, kHelp,
+                   &copy.DefaultPath);
+  ui::AddYesNoField(*dialog, "C&ompress File?.:", 7, 2, 7, 19, kHelp, &copy.DefaultCompression);
+  ui::AddYesNoField(*dialog, "&Beep When Done?:", 9, 2, 9, 19, kHelp, &copy.BeepWhenDone);
+  ui::AddStandardButtons(*dialog, kHelp);
+  dialog->SetUserHook(ui::DialogArrowHook);
+  if (ui::DialogFailed(*dialog)) return;
+
+  RunUntilDone(*dialog, file, copy, settings);
+}
+
+}  // namespace config
