@@ -2,7 +2,6 @@
 // help window.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -15,12 +14,8 @@ namespace ui {
 namespace {
 
 HelpFile LoadTreeHelp() {
-  const char* source = std::getenv("TARVOLIN_SOURCE");
-  EXPECT_NE(source, nullptr);
   HelpFile file;
-  platform::Status s = LoadHelpFile(*platform::Env::Default(),
-                                    std::string(source ? source : ".") + "/help/tarvolin_help.txt",
-                                    &file);
+  platform::Status s = LoadHelpFile(*platform::Env::Default(), TARVOLIN_HELP_SOURCE, &file);
   EXPECT_TRUE(s.ok()) << s.message();
   return file;
 }
