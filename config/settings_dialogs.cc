@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/dialog_build.h"
 #include "ui/toolkit/colors.h"
@@ -22,6 +23,17 @@ void TakeFocusedEdit(ui::Dialog& dialog) {
   if (control->Validate(&message) == 0) control->Store();
 }
 
+// The settings as reread or as accepted become the program's: message and question boxes open
+// with their explode delay from now on, as every dialog and window built from them does.
+void TakeEffect(const Settings& settings) { ui::SetBoxExplodeDelay(settings.ExplodeDelay); }
+
+// Stores the dialog's copy into the settings and writes the file.
+void Accept(const SettingsFile& file, const Settings& copy, Settings* settings) {
+  *settings = copy;
+  TakeEffect(*settings);
+  SaveSettings(file, *settings);
+}
+
 // Runs a settings dialog whose controls are bound to copy until a command ends it, and acts on
 // that command.
 void RunUntilDone(ui::Dialog& dialog, const SettingsFile& file, const Settings& copy,
@@ -29,15 +41,11 @@ void RunUntilDone(ui::Dialog& dialog, const SettingsFile& file, const Settings& 
   for (;;) {
     switch (dialog.Run()) {
       case ui::kCmdSelect:
-        *settings = copy;
-        SaveSettings(file, *settings);
+        Accept(file, copy, settings);
         return;
       case ui::kCmdQuit:  // Cancel, Escape or the close symbol
         TakeFocusedEdit(dialog);
-        if (ui::SaveChangesWanted(copy, *settings)) {
-          *settings = copy;
-          SaveSettings(file, *settings);
-        }
+        if (ui::SaveChangesWanted(copy, *settings)) Accept(file, copy, settings);
         return;
       case ui::kCmdRestore:
         return;
@@ -51,6 +59,7 @@ void RunUntilDone(ui::Dialog& dialog, const SettingsFile& file, const Settings& 
 
 void RunConfigurationOptions(const SettingsFile& file, Settings* settings) {
   LoadSettings(file, settings);
+  TakeEffect(*settings);
   Settings copy = *settings;
   std::unique_ptr<ui::Dialog> dialog =
       ui::CreateDialog(15, 6, 66, 19, ui::kBlueRaised, " Configuration Options ", true,
@@ -82,6 +91,7 @@ void RunConfigurationOptions(const SettingsFile& file, Settings* settings) {
 
 void RunDefaultsDialog(const SettingsFile& file, Settings* settings) {
   LoadSettings(file, settings);
+  TakeEffect(*settings);
   Settings copy = *settings;
   std::unique_ptr<ui::Dialog> dialog =
       ui::CreateDialog(11, 7, 71, 19, ui::kBlueRaised, " Tarvolin Defaults ", true,

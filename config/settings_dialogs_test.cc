@@ -13,8 +13,10 @@
 #include "platform/env.h"
 #include "platform/fault_env.h"
 #include "platform/path.h"
+#include "ui/boxes.h"
 #include "ui/dialog_build.h"
 #include "ui/term/headless_terminal.h"
+#include "ui/toolkit/command_processor.h"
 #include "ui/toolkit/keys.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -322,7 +324,42 @@ TEST_F(SettingsDialogsTest, NewExplodeDelayTakesEffectInTheNextWindow) {
   const uint64_t after_save = env_.slept_ms();
   WhenIdle([&] { Keys({ui::kKeyEscape}); });
   RunDefaultsDialog(file_, &settings);
-  EXPECT_EQ(env_.slept_ms(), after_save) << "the next dialog opened without pauses";
+  WhenIdle([&] { Keys({ui::kKeyEnter}); });
+  ui::MessageBox(" Information ", "Done.");
+  EXPECT_EQ(env_.slept_ms(), after_save) << "the next dialog and box opened without pauses";
+
+  // A delay set by hand in the file applies as soon as a dialog has reread it.
+  WriteIni("ExplodeDelay=5\r\n");
+  WhenIdle([&] { Keys({ui::kKeyEscape}); });
+  RunDefaultsDialog(file_, &settings);
+  const uint64_t after_reread = env_.slept_ms();
+  EXPECT_GT(after_reread, after_save);
+  WhenIdle([&] { Keys({ui::kKeyEnter}); });
+  ui::MessageBox(" Information ", "Done.");
+  EXPECT_GT(env_.slept_ms(), after_reread);
+}
+
+TEST_F(SettingsDialogsTest, EveryControlCarriesItsDialogsHelpTopic) {
+  WriteIni(kHandEditedCanonical);
+  Settings settings;
+  std::vector<int> topics;
+  ui::Processor(ui::ProcessorKind::kDialog).SetHelpProc([&](int topic) { topics.push_back(topic); });
+  // F1 on each control in turn (Tab moves on), the buttons included.
+  auto f1_everywhere = [&](int controls) {
+    WhenIdle([&, controls] {
+      for (int i = 0; i < controls; ++i) Keys({ui::kKeyF1, ui::kKeyTab});
+      Keys({ui::kKeyEscape});
+    });
+  };
+  f1_everywhere(6);
+  RunConfigurationOptions(file_, &settings);
+  EXPECT_EQ(topics, std::vector<int>(6, kHelpConfigurationOptions));
+  topics.clear();
+  f1_everywhere(7);
+  RunDefaultsDialog(file_, &settings);
+  EXPECT_EQ(topics, std::vector<int>(7, kHelpDefaults));
+  ui::Processor(ui::ProcessorKind::kDialog).SetHelpProc(nullptr);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace
