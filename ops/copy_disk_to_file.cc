@@ -167,7 +167,7 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
 
 void CopyDiskToFile(AppContext& ctx) {
   CopyDiskFields fields = CopyDiskFieldsFrom(ctx.working);
-  fields.image_path = fields.image_path.substr(0, kTypedPathCapacity);
+  fields.image_path = fields.image_path.substr(0, kImagePathCapacity);
 
   std::unique_ptr<ui::Dialog> dialog =
       ui::CreateOperationDialog(5, 3, 76, 23, ui::kBlueRaised, " Copy Disk To File ", true,
@@ -179,7 +179,7 @@ void CopyDiskToFile(AppContext& ctx) {
                    'A', 'B');
   AddDiskTypeGroup(d, "Disk &Type.......:", 3, 19, kCopyDiskHelp, &fields.disk_class);
   ui::TextField& file_field =
-      ui::AddTextField(d, "&File To Create..:", 5, 2, '!', 5, 21, 50, kTypedPathCapacity,
+      ui::AddTextField(d, "&File To Create..:", 5, 2, '!', 5, 21, 50, kImagePathCapacity,
                        kCopyDiskHelp, &fields.image_path);
   ui::AddYesNoField(d, "C&ompress File?..:", 7, 2, 7, 21, kCopyDiskHelp, &fields.compress);
   for (int i = 0; i < 10; ++i) {
@@ -199,7 +199,7 @@ void CopyDiskToFile(AppContext& ctx) {
     int command = d.Run();
     if (command == kCmdClear) {
       ClearCopyDiskFields(ctx.settings, &fields);
-      fields.image_path = fields.image_path.substr(0, kTypedPathCapacity);
+      fields.image_path = fields.image_path.substr(0, kImagePathCapacity);
       d.ReloadFields();
       d.FocusFirst();
       continue;

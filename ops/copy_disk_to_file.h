@@ -21,7 +21,7 @@ void CopyDiskToFile(AppContext& ctx);
 struct CopyDiskFields {
   char drive_letter = 'A';
   disk::DiskClass disk_class = 0;
-  std::string image_path;  // at most 127 characters as typed; the ".RIF" name after "O&k"
+  std::string image_path;  // as typed; the ".RIF" name after "O&k"
   bool compress = false;
   catalog::CatalogRecord record;
 };

@@ -86,7 +86,7 @@ AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& io, const CopyFi
 
 void CopyFileToDisk(AppContext& ctx) {
   CopyFileFields fields;
-  fields.image_path = ctx.working.image_path.substr(0, kTypedPathCapacity);
+  fields.image_path = ctx.working.image_path.substr(0, kImagePathCapacity);
   fields.drive_letter = ctx.working.drive_letter;
   fields.disk_class = ctx.working.disk_class;
 
@@ -95,7 +95,7 @@ void CopyFileToDisk(AppContext& ctx) {
                        ctx.settings.ExplodeDelay, true, true);
   if (dialog == nullptr) return;
   ui::Dialog& d = *dialog;
-  ui::AddTextField(d, "&File To Read:", 2, 2, '!', 2, 16, 40, kTypedPathCapacity, kCopyFileHelp,
+  ui::AddTextField(d, "&File To Read:", 2, 2, '!', 2, 16, 40, kImagePathCapacity, kCopyFileHelp,
                    &fields.image_path);
   ui::AddCharField(d, "Target &Drive:", 4, 2, "!", 4, 16, kCopyFileHelp, &fields.drive_letter,
                    'A', 'B');
@@ -112,7 +112,7 @@ void CopyFileToDisk(AppContext& ctx) {
     if (command == kCmdBrowse) {
       std::string picked = BrowseForImage(ctx);
       if (!picked.empty()) {
-        fields.image_path = picked.substr(0, kTypedPathCapacity);
+        fields.image_path = picked.substr(0, kImagePathCapacity);
         d.ReloadFields();
       }
       continue;

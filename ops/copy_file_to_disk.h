@@ -14,13 +14,10 @@ namespace ops {
 // Runs the dialog until it closes. Called by the main menu.
 void CopyFileToDisk(AppContext& ctx);
 
-// Longest name the file fields take.
-inline constexpr size_t kTypedPathCapacity = 127;
-
 // What the dialog edits: copies of the remembered image path, drive and class; verify starts as
 // yes at every opening.
 struct CopyFileFields {
-  std::string image_path;  // as typed, at most 127 characters
+  std::string image_path;  // as typed
   char drive_letter = 'A';
   disk::DiskClass disk_class = 0;
   bool verify = true;

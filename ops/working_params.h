@@ -20,7 +20,8 @@ struct WorkingParams {
   std::string image_path;  // at most 255 characters
 };
 
-// Capacity of the image path.
+// Capacity of the image path, and the longest name the dialogs' file fields take: host paths run
+// longer than the 127 characters of a DOS command line, and a name cut short would point elsewhere.
 inline constexpr size_t kImagePathCapacity = 255;
 
 // Seeds *params at start-up: the record zeroed, the drive letter from DefaultDrive, the disk

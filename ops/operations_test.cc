@@ -1,0 +1,668 @@
+// The three imaging operations driven as a user drives them: the dialog, the boxes and the
+// diskette, over a headless terminal, virtual diskettes, a real catalog and a stand-in companion.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "catalog/catalog_file.h"
+#include "config/settings.h"
+#include "disk/drives/virtual_diskette.h"
+#include "disk/format.h"
+#include "ops/app_context.h"
+#include "ops/companion.h"
+#include "ops/copy_disk_to_file.h"
+#include "ops/copy_file_to_disk.h"
+#include "ops/format_a_diskette.h"
+#include "platform/fault_env.h"
+#include "ui/dialog_build.h"
+#include "ui/term/headless_terminal.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace ops {
+namespace {
+
+constexpr uint64_t k144Size = 1474560;
+
+// An Env whose running program lives where the test says, so no companion built beside the test
+// program is ever found.
+class ProgramDirEnv : public platform::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  std::string program;
+  std::string ExecutablePath() override { return program; }
+};
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool HostFileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+class OperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tvopsXXXXXX";
+    root_ = mkdtemp(tmpl);
+    home_ = root_ + "/home/";
+    images_ = root_ + "/images/";
+    ASSERT_EQ(mkdir(home_.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(images_.c_str(), 0777), 0);
+    ASSERT_EQ(chdir(home_.c_str()), 0);
+    env_.program = root_ + "/bin/tarvolin";
+    ui::InitToolkit(&term_, &env_);
+    ui::BindDialogArrowKeys();
+
+    diskette_ = root_ + "/DRIVEA.IMG";
+    drives_.Install(std::make_unique<disk::VirtualDisketteDrive>(
+        env_, 0, diskette_, disk::VirtualDisketteDrive::Options{}));
+    drives_.MakeBPhantomOfA();
+
+    config::SetDefaultSettings(home_, &settings_);
+    ASSERT_TRUE(isam::Store::Init(&env_, 0, 1 << 20, &store_).ok());
+    ASSERT_TRUE(catalog::CatalogFile::OpenOrCreate(store_.get(), home_, {}, &catalog_).ok());
+
+    ctx_ = std::make_unique<AppContext>(AppContext{
+        .env = &env_,
+        .home_directory = home_,
+        .settings = settings_,
+        .working = {},
+        .drives = &drives_,
+        .catalog = catalog_.get(),
+    });
+    SeedWorkingParams(settings_, &ctx_->working);
+  }
+  void TearDown() override {
+    if (catalog_ != nullptr) {
+      EXPECT_TRUE(catalog_->Close().ok());
+    }
+    EXPECT_EQ(chdir("/"), 0);
+    std::system(("rm -rf " + root_).c_str());
+  }
+
+  // Formats the diskette file as a fresh DOS diskette of media type (4 = 1.44 MB, 3 = 720 KB).
+  void FormatDiskette(const std::string& path, disk::BiosDriveType media, const std::string& label) {
+    WriteHostFile(path, "");
+    disk::DiskDrives drives;
+    drives.Install(std::make_unique<disk::VirtualDisketteDrive>(
+        env_, 0, path, disk::VirtualDisketteDrive::Options{}));
+    auto no_progress = [](int32_t, uint8_t, int) { return false; };
+    ASSERT_EQ(disk::FormatDisk(drives, env_, 0, media, false, 0, label, no_progress), 0);
+  }
+
+  // A stand-in companion in the home directory. It appends its arguments, one a line, to
+  // home/args; with -Z it writes a small archive at the second argument, with -U it writes the
+  // source image as the ".RIF" beside the archive; then it exits with status.
+  void WriteCompanion(int status) {
+    std::string path = home_ + kCompanionName;
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << "printf '%s\\n' \"$@\" >> '" << home_ << "args'\n"
+                        << "case \"$1\" in\n"
+                        << "  -Z) printf 'PK-archive' > \"$2\" ;;\n"
+                        << "  -U) cp '" << root_ << "/source.img' \"${2%.ZIP}.RIF\" ;;\n"
+                        << "esac\n"
+                        << "exit " << status << "\n";
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  }
+  std::string CompanionArgs() { return ReadHostFile(home_ + "args"); }
+
+  // The next time the program waits for input, these keys arrive (all at once).
+  void Keys(std::vector<ui::Key> keys) {
+    term_.OnIdle([this, keys] {
+      for (ui::Key k : keys) term_.PushKey(k);
+    });
+  }
+  void Letter(char c) { Keys({ui::KeyForChar(static_cast<uint8_t>(c))}); }
+  // At the next wait, runs check (which may look at the screen) and then delivers keys.
+  void CheckThenKeys(std::function<void()> check, std::vector<ui::Key> keys) {
+    term_.OnIdle([this, check, keys] {
+      check();
+      for (ui::Key k : keys) term_.PushKey(k);
+    });
+  }
+  // Keys that empty the focused text field and type text into it.
+  static std::vector<ui::Key> Retype(const std::string& text) {
+    std::vector<ui::Key> keys = {ui::kKeyEnd};
+    for (int i = 0; i < 130; ++i) keys.push_back(ui::kKeyBackspace);
+    for (unsigned char c : text) keys.push_back(ui::KeyForChar(c));
+    return keys;
+  }
+
+  std::vector<ui::BoxRecord> Boxes() const { return ui::Tk().box_log; }
+  std::vector<std::string> BoxTitles() const {
+    std::vector<std::string> titles;
+    for (const ui::BoxRecord& b : ui::Tk().box_log) titles.push_back(b.title);
+    return titles;
+  }
+  std::vector<catalog::CatalogRecord> CatalogRecords() {
+    std::vector<catalog::CatalogRecord> records;
+    std::string key;
+    int32_t ref = 0;
+    if (!catalog_->Search(1, "", &key, &ref).ok()) return records;
+    for (int32_t i = 0; i < catalog_->Count(); ++i) {
+      catalog::CatalogRecord r;
+      EXPECT_TRUE(catalog_->Read(ref, &r).ok());
+      records.push_back(r);
+      if (!catalog_->Next(1, &key, &ref).ok()) break;
+    }
+    return records;
+  }
+
+  std::string root_;
+  std::string home_;
+  std::string images_;
+  std::string diskette_;
+  ui::HeadlessTerminal term_;
+  ProgramDirEnv env_{platform::Env::Default()};
+  config::Settings settings_;
+  disk::DiskDrives drives_;
+  std::unique_ptr<isam::Store> store_;
+  std::unique_ptr<catalog::CatalogFile> catalog_;
+  std::unique_ptr<AppContext> ctx_;
+};
+
+// --- Copy Disk To File ------------------------------------------------------------------------------
+
+TEST_F(OperationsTest, CopyDiskToFileReadsRecordsAndReportsTheImage) {
+  FormatDiskette(diskette_, 4, "SOURCE");
+  std::string diskette_bytes = ReadHostFile(diskette_);
+  ctx_->working.image_path = images_ + "disk1";
+  ctx_->working.compress = false;
+  ctx_->working.record.descriptions[0] = "Utilities";
+  ctx_->working.record.descriptions[9] = "Last line";
+
+  Keys({ui::kKeyEnter});  // O&k in the dialog
+  Keys({ui::kKeyEnter});  // O&k at the insert prompt
+  Keys({ui::kKeyEnter});  // the completion box
+  CopyDiskToFile(*ctx_);
+
+  std::string rif = images_ + "DISK1.RIF";
+  EXPECT_EQ(ReadHostFile(rif), diskette_bytes);
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Complete "}));
+  EXPECT_EQ(Boxes()[1].text,
+            "The image file has been created successfully!\r\rImage File Size:       1,474,560");
+
+  std::vector<catalog::CatalogRecord> records = CatalogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].filename, "DISK1.RIF");
+  EXPECT_EQ(records[0].location, images_);
+  EXPECT_EQ(records[0].descriptions[0], "Utilities");
+  EXPECT_EQ(records[0].descriptions[9], "Last line");
+  EXPECT_EQ(records[0].disk_type, 3);
+  EXPECT_EQ(records[0].compressed, 0);
+  platform::DateTime now = env_.Now();
+  EXPECT_EQ(records[0].date_added, catalog::DayNumber(now.year, now.month, now.day));
+
+  // Remembered for the next opening: the ".RIF" name and the record with its descriptions.
+  EXPECT_EQ(ctx_->working.image_path, rif);
+  EXPECT_EQ(ctx_->working.record.filename, "DISK1.RIF");
+  EXPECT_EQ(ctx_->working.record.descriptions[0], "Utilities");
+  EXPECT_EQ(env_.tones().size(), 3u);
+}
+
+TEST_F(OperationsTest, CompressedCopyShowsBothSizesMeasuredBeforeTheImageIsErased) {
+  FormatDiskette(diskette_, 4, "");
+  WriteCompanion(0);
+  ctx_->working.image_path = images_ + "DISK1.IMG";
+  ctx_->working.compress = true;
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyDiskToFile(*ctx_);
+
+  EXPECT_EQ(CompanionArgs(), "-Z\n" + images_ + "DISK1.ZIP\n" + images_ + "DISK1.RIF\n");
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), "PK-archive");
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Complete "}));
+  EXPECT_EQ(Boxes()[1].text,
+            "The image file has been created successfully!\r\rImage File Size:       1,474,560"
+            "\rZip File Size..:              10");
+  std::vector<catalog::CatalogRecord> records = CatalogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].filename, "DISK1.ZIP");
+  EXPECT_EQ(records[0].compressed, 1);
+}
+
+TEST_F(OperationsTest, FailedCompressionKeepsTheImageAndAddsNoRecord) {
+  FormatDiskette(diskette_, 4, "");
+  WriteCompanion(1);
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = true;
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the companion's general error
+  CopyDiskToFile(*ctx_);
+
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF").size(), k144Size);
+  EXPECT_TRUE(CatalogRecords().empty());
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Error! "}));
+  EXPECT_TRUE(env_.tones().empty());
+  // The attempt is still remembered.
+  EXPECT_EQ(ctx_->working.image_path, images_ + "DISK1.RIF");
+}
+
+TEST_F(OperationsTest, OverwriteQuestionNamesTheArchiveAndYesErasesItBeforeTheRead) {
+  FormatDiskette(diskette_, 4, "");
+  WriteHostFile(images_ + "DISK1.ZIP", "old archive");
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = false;
+
+  Keys({ui::kKeyEnter});
+  Letter('Y');
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyDiskToFile(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Warning! ", " Complete "}));
+  EXPECT_EQ(Boxes()[0].text, OverwriteQuestionText(images_ + "DISK1.ZIP"));
+  EXPECT_EQ(Boxes()[0].text,
+            "The file " + images_ +
+                "DISK1.ZIP already exists.  (Tarvolin does not allow you to have a compressed "
+                "image file (.ZIP) and a non-compressed image file (.RIF) with the same name in "
+                "the same directory.)  \rIf you choose to overwrite the existing file, you will "
+                "lose its original disk image.  Do you want to overwrite it?");
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.ZIP"));
+  EXPECT_TRUE(HostFileExists(images_ + "DISK1.RIF"));
+}
+
+TEST_F(OperationsTest, NoToTheOverwriteQuestionKeepsTheDialogOnTheFileName) {
+  WriteHostFile(images_ + "DISK1.RIF", "old image");
+  ctx_->working.image_path = images_ + "DISK1";
+
+  Keys({ui::kKeyEnter});
+  Letter('N');
+  int cursor_row = 0;
+  std::string field_row;
+  CheckThenKeys(
+      [&] {
+        cursor_row = ui::Tk().screen.cursor_row();
+        field_row = ui::Tk().screen.RowText(3 + 5 - 1);
+      },
+      {ui::kKeyEscape});
+  CopyDiskToFile(*ctx_);
+
+  // Interior row 5 of a dialog whose interior starts on screen row 3.
+  EXPECT_EQ(cursor_row, 7);
+  EXPECT_NE(field_row.find("DISK1.RIF"), std::string::npos) << field_row;
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF"), "old image");
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "}));
+  EXPECT_EQ(ctx_->working.image_path, images_ + "DISK1");
+}
+
+TEST_F(OperationsTest, CancelAtTheInsertPromptErasesNothing) {
+  WriteHostFile(images_ + "DISK1.RIF", "old image");
+  ctx_->working.image_path = images_ + "DISK1";
+
+  Keys({ui::kKeyEnter});
+  Letter('Y');
+  Keys({ui::kKeyEscape});  // Cancel at the insert prompt: back in the dialog
+  int cursor_row = 0;
+  CheckThenKeys([&] { cursor_row = ui::Tk().screen.cursor_row(); }, {ui::kKeyEscape});
+  CopyDiskToFile(*ctx_);
+
+  EXPECT_EQ(cursor_row, 4);  // the first field, the drive
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF"), "old image");
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Warning! "}));
+  EXPECT_EQ(Boxes()[1].text, "Insert a diskette and press Ok to start or Cancel to exit.");
+}
+
+TEST_F(OperationsTest, ReadFailingOnTheFirstTrackLeavesNeitherFile) {
+  FormatDiskette(diskette_, 3, "");  // a 720 KB diskette read as 1.44 MB
+  WriteHostFile(images_ + "DISK1.ZIP", "old archive");
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.disk_class = disk::kFloppy144;
+
+  Keys({ui::kKeyEnter});
+  Letter('Y');
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // " Error! " "Sector not found"
+  CopyDiskToFile(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Warning! ", " Error! "}));
+  EXPECT_EQ(Boxes()[2].text, "Sector not found");
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.ZIP"));
+  EXPECT_TRUE(CatalogRecords().empty());
+}
+
+TEST_F(OperationsTest, EscapeDuringASlowReadStopsItAndLeavesNoImage) {
+  drives_.Install(std::make_unique<disk::VirtualDisketteDrive>(
+      env_, 0, diskette_, disk::VirtualDisketteDrive::Options{.delay_ms = 200}));
+  FormatDiskette(diskette_, 4, "");
+  ctx_->working.image_path = images_ + "DISK1";
+
+  Keys({ui::kKeyEnter});
+  // O&k at the prompt, and Escape already waiting when the first track is done.
+  Keys({ui::kKeyEnter, ui::kKeyEscape});
+  CopyDiskToFile(*ctx_);
+
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "}));
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_TRUE(CatalogRecords().empty());
+  // The drive was slowed through the Env's clock: a track or two, not the whole diskette.
+  EXPECT_GE(env_.slept_ms(), 200u);
+  EXPECT_LT(env_.slept_ms(), 160u * 200u);
+}
+
+TEST_F(OperationsTest, TypedLowerCaseRelativeNameIsMadeFromTheCurrentDirectory) {
+  FormatDiskette(diskette_, 4, "");
+  ASSERT_EQ(chdir(images_.c_str()), 0);
+  ctx_->working.compress = false;
+
+  std::vector<ui::Key> keys = {ui::AltKey('F')};
+  for (ui::Key k : Retype("longfilename")) keys.push_back(k);
+  keys.push_back(ui::kKeyEnter);
+  Keys(keys);
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyDiskToFile(*ctx_);
+
+  EXPECT_EQ(ReadHostFile(images_ + "LONGFILE.RIF").size(), k144Size);
+  EXPECT_EQ(ctx_->working.image_path, images_ + "LONGFILE.RIF");
+}
+
+TEST_F(OperationsTest, ReopeningShowsTheLastCopyAndClearRestoresTheDefaults) {
+  FormatDiskette(diskette_, 4, "");
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = false;
+  ctx_->working.drive_letter = 'A';
+  ctx_->working.record.descriptions[1] = "Second line";
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyDiskToFile(*ctx_);
+  ASSERT_TRUE(HostFileExists(images_ + "DISK1.RIF"));
+
+  // Screen rows: interior row r of the dialog is screen row r + 2.
+  std::string name_row, description_row, cleared_name_row, cleared_description_row;
+  CheckThenKeys(
+      [&] {
+        name_row = ui::Tk().screen.RowText(7);
+        description_row = ui::Tk().screen.RowText(12);
+      },
+      {ui::AltKey('L')});
+  CheckThenKeys(
+      [&] {
+        cleared_name_row = ui::Tk().screen.RowText(7);
+        cleared_description_row = ui::Tk().screen.RowText(12);
+      },
+      {ui::kKeyEscape});
+  CopyDiskToFile(*ctx_);
+
+  EXPECT_NE(name_row.find(images_ + "DISK1.RIF"), std::string::npos) << name_row;
+  EXPECT_NE(description_row.find("Second line"), std::string::npos) << description_row;
+  EXPECT_NE(cleared_name_row.find(home_), std::string::npos) << cleared_name_row;
+  EXPECT_EQ(cleared_description_row.find("Second line"), std::string::npos);
+  // Cancel after "C&lear" leaves the remembered values alone.
+  EXPECT_EQ(ctx_->working.record.descriptions[1], "Second line");
+}
+
+TEST_F(OperationsTest, DirectoryTooLongForTheCatalogIsRefusedBeforeTheRead) {
+  FormatDiskette(diskette_, 4, "");
+  // A name short enough to type, in a current directory too long for a catalog location.
+  std::string deep = images_ + std::string(120, 'D') + "/";
+  ASSERT_EQ(mkdir(deep.c_str(), 0777), 0);
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  ctx_->working.image_path = "DISK1";
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the refusal
+  int cursor_row = 0;
+  CheckThenKeys([&] { cursor_row = ui::Tk().screen.cursor_row(); }, {ui::kKeyEscape});
+  CopyDiskToFile(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Error! "}));
+  EXPECT_EQ(Boxes()[0].text, "The directory " + deep +
+                                 " is longer than the 128 characters the catalog can hold.  "
+                                 "Please choose a shorter path.");
+  EXPECT_EQ(cursor_row, 7);
+  EXPECT_FALSE(HostFileExists(deep + "DISK1.RIF"));
+}
+
+TEST_F(OperationsTest, WithoutACatalogTheImageIsMadeAndNoRecordAdded) {
+  FormatDiskette(diskette_, 4, "");
+  ctx_->catalog = nullptr;
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = false;
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyDiskToFile(*ctx_);
+
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Complete "}));
+  EXPECT_TRUE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_TRUE(CatalogRecords().empty());
+}
+
+// --- Copy File To Disk ------------------------------------------------------------------------------
+
+class CopyFileTest : public OperationsTest {
+ protected:
+  void SetUp() override {
+    OperationsTest::SetUp();
+    // The image to copy: a formatted 1.44 MB diskette with a label, kept as source.img.
+    FormatDiskette(root_ + "/source.img", 4, "SOURCE");
+    source_ = ReadHostFile(root_ + "/source.img");
+    FormatDiskette(diskette_, 4, "TARGET");
+    ctx_->working.drive_letter = 'A';
+    ctx_->working.disk_class = disk::kFloppy144;
+  }
+  std::string source_;
+};
+
+TEST_F(CopyFileTest, OnlyTheArchiveIsExpandedWrittenAndTheExpandedImageErased) {
+  WriteCompanion(0);
+  WriteHostFile(images_ + "DISK1.ZIP", "archive");
+  ctx_->working.image_path = images_ + "disk1.zip";
+
+  Keys({ui::kKeyEnter});  // O&k
+  Keys({ui::kKeyEnter});  // insert prompt
+  Keys({ui::kKeyEnter});  // " Another Copy? ": &No
+  CopyFileToDisk(*ctx_);
+
+  EXPECT_EQ(CompanionArgs(), "-U\n" + images_ + "DISK1.ZIP\n");
+  EXPECT_EQ(ReadHostFile(diskette_), source_);
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), "archive");
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Another Copy? "}));
+  EXPECT_EQ(Boxes()[1].text, "Do you want to make another copy of this diskette?");
+  EXPECT_EQ(env_.tones().size(), 3u);
+  EXPECT_EQ(ctx_->working.image_path, images_ + "disk1.zip");
+}
+
+TEST_F(CopyFileTest, ExpandedImageIsErasedAlsoAfterCancelAtTheFirstPrompt) {
+  WriteCompanion(0);
+  WriteHostFile(images_ + "DISK1.ZIP", "archive");
+  std::string target_before = ReadHostFile(diskette_);
+  ctx_->working.image_path = images_ + "DISK1";
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEscape});  // Cancel: the dialog stays
+  Keys({ui::kKeyEscape});  // and is closed
+  CopyFileToDisk(*ctx_);
+
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_EQ(ReadHostFile(diskette_), target_before);
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "}));
+}
+
+TEST_F(CopyFileTest, WithBothFilesTheImageIsUsedAndTheArchiveUntouched) {
+  WriteCompanion(0);
+  WriteHostFile(images_ + "DISK1.RIF", source_);
+  WriteHostFile(images_ + "DISK1.ZIP", "archive");
+  ctx_->working.image_path = images_ + "DISK1";
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyFileToDisk(*ctx_);
+
+  EXPECT_FALSE(HostFileExists(home_ + "args"));  // the companion did not run
+  EXPECT_EQ(ReadHostFile(diskette_), source_);
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF"), source_);
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), "archive");
+}
+
+TEST_F(CopyFileTest, WithNeitherFileBothFullNamesAreGiven) {
+  ctx_->working.image_path = images_ + "DISK1.RIF";
+  ctx_->working.drive_letter = 'B';
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyFileToDisk(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Error! "}));
+  EXPECT_EQ(Boxes()[0].text, "Neither of the files " + images_ + "DISK1.RIF or " + images_ +
+                                 "DISK1.ZIP could be found!");
+  // Stored as typed even though nothing was found.
+  EXPECT_EQ(ctx_->working.drive_letter, 'B');
+  EXPECT_EQ(ctx_->working.image_path, images_ + "DISK1.RIF");
+}
+
+TEST_F(CopyFileTest, AnotherCopyWritesASecondDiskette) {
+  WriteHostFile(images_ + "DISK1.RIF", source_);
+  ctx_->working.image_path = images_ + "DISK1";
+  std::string second = root_ + "/second.img";
+  FormatDiskette(second, 4, "OTHER");
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  // Another copy: the first diskette comes out, the second goes in, and "&Yes".
+  CheckThenKeys([&] { ASSERT_EQ(std::rename(second.c_str(), diskette_.c_str()), 0); }, {});
+  Letter('Y');
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // "&No"
+  CopyFileToDisk(*ctx_);
+
+  EXPECT_EQ(ReadHostFile(diskette_), source_);
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Another Copy? ", " Warning! ",
+                                                   " Another Copy? "}));
+  EXPECT_EQ(env_.tones().size(), 6u);
+}
+
+TEST_F(CopyFileTest, FailedExpansionErasesTheSuspectImageItLeft) {
+  WriteCompanion(1);  // writes DISK1.RIF and then reports failure, as on a CRC mismatch
+  WriteHostFile(images_ + "DISK1.ZIP", "archive");
+  ctx_->working.image_path = images_ + "DISK1";
+  ASSERT_EQ(chdir(images_.c_str()), 0);
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the companion's general error
+  Keys({ui::kKeyEnter});  // not successfully decompressed
+  CopyFileToDisk(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Error! ", " Error! "}));
+  EXPECT_EQ(Boxes()[0].text,
+            "An error occurred while attempting to compress and/or decompress the image file.");
+  EXPECT_EQ(Boxes()[1].text,
+            "The file " + images_ + "DISK1.ZIP was not successfully decompressed!");
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), "archive");
+  // The current directory is the home directory again.
+  EXPECT_EQ(env_.GetCurrentDirectory() + "/", home_);
+}
+
+TEST_F(CopyFileTest, ExpansionThatMakesNoImageIsReported) {
+  WriteCompanion(0);
+  WriteHostFile(images_ + "DISK1.ZIP", "archive");
+  ctx_->working.image_path = images_ + "DISK1";
+  ASSERT_EQ(std::remove((root_ + "/source.img").c_str()), 0);  // the stand-in then makes nothing
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyFileToDisk(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Error! "}));
+  EXPECT_EQ(Boxes()[0].text, "The file " + images_ + "DISK1.RIF could not be found!");
+}
+
+TEST_F(CopyFileTest, BrowseWithoutACatalogSaysSo) {
+  ctx_->catalog = nullptr;
+  Keys({ui::AltKey('B')});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEscape});
+  CopyFileToDisk(*ctx_);
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Information "}));
+  EXPECT_EQ(Boxes()[0].text,
+            "The catalog is not available, so there is nothing to browse.  Please type the name "
+            "of the image file.");
+}
+
+// --- Format A Diskette ------------------------------------------------------------------------------
+
+TEST_F(OperationsTest, FormatWritesTheLabelUpperCasedAndSignalsDone) {
+  WriteHostFile(diskette_, "");  // a blank diskette
+  ctx_->working.drive_letter = 'A';
+  ctx_->working.disk_class = disk::kFloppy720;
+
+  std::vector<ui::Key> keys = {ui::AltKey('L')};
+  for (unsigned char c : std::string("backup")) keys.push_back(ui::KeyForChar(c));
+  keys.push_back(ui::AltKey('V'));
+  keys.push_back(ui::KeyForChar('N'));  // no verify pass
+  keys.push_back(ui::kKeyEnter);
+  Keys(keys);
+  Keys({ui::kKeyEnter});  // insert prompt
+  FormatADiskette(*ctx_);
+
+  std::string disk = ReadHostFile(diskette_);
+  ASSERT_EQ(disk.size(), 737280u);
+  // 720 KB: the root directory follows the boot sector and two FATs of 3 sectors.
+  std::string entry = disk.substr(7 * 512, 12);
+  EXPECT_EQ(entry.substr(0, 11), "BACKUP     ");
+  EXPECT_EQ(static_cast<uint8_t>(entry[11]), 0x08);
+  EXPECT_EQ(env_.tones().size(), 3u);
+  EXPECT_EQ(ctx_->working.disk_class, disk::kFloppy720);
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "}));
+}
+
+TEST_F(OperationsTest, CancelAtTheFormatPromptStoresNothing) {
+  WriteHostFile(diskette_, "");
+  ctx_->working.disk_class = disk::kFloppy144;
+  ctx_->working.drive_letter = 'A';
+
+  // Drive B:, type 720K (the third button: two steps right from 1.44M), then O&k.
+  Keys({ui::KeyForChar('b'), ui::AltKey('T'), ui::kKeyRight, ui::kKeyRight, ui::kKeyEnter});
+  Keys({ui::kKeyEscape});  // Cancel at the prompt: the dialog stays
+  std::string drive_row;
+  CheckThenKeys([&] { drive_row = ui::Tk().screen.RowText(9); }, {ui::kKeyEscape});
+  FormatADiskette(*ctx_);
+
+  EXPECT_EQ(ctx_->working.drive_letter, 'A');
+  EXPECT_EQ(ctx_->working.disk_class, disk::kFloppy144);
+  EXPECT_NE(drive_row.find("B"), std::string::npos) << drive_row;  // the dialog kept its values
+  EXPECT_EQ(ReadHostFile(diskette_), "");
+  EXPECT_TRUE(env_.tones().empty());
+}
+
+TEST_F(OperationsTest, FailedFormatGivesNoSignal) {
+  WriteHostFile(diskette_, "");
+  ASSERT_EQ(chmod(diskette_.c_str(), 0444), 0);  // write-protected
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // " Format Failed! "
+  FormatADiskette(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Format Failed! "}));
+  EXPECT_EQ(Boxes()[1].text, "Disk write protected");
+  EXPECT_TRUE(env_.tones().empty());
+}
+
+}  // namespace
+}  // namespace ops
