@@ -2,7 +2,7 @@
 #include "ops/copy_disk_to_file.h"
 
 #include "catalog/catalog_file.h"
-#include "catalog/isam/errors.h"
+#include "catalog/catalog_store.h"
 #include "disk/imaging.h"
 #include "ops/companion.h"
 #include "ops/disk_access.h"
@@ -35,18 +35,15 @@ constexpr int kCmdClear = 201;
 void AddToCatalog(catalog::CatalogFile& catalog, const catalog::CatalogRecord& record) {
   isam::IsamStatus status;
   {
-    std::unique_ptr<ui::Window> wait = ui::OpenRawWindow(15, 10, 66, 10, 0x70, false, ui::kGreySunken);
-    wait->FillInterior(' ', 0x70);
+    std::unique_ptr<ui::Window> wait =
+        ui::OpenRawWindow(15, 10, 66, 10, 0x70, false, ui::kGreySunken);
     wait->WriteCentered(1, "Adding record to database.  Please wait...", 0x70);
     wait->Draw();
     ui::Refresh();
     int32_t ref = 0;
     status = catalog.Add(record, &ref);
   }
-  if (!status.ok()) {
-    ui::MessageBox(" Isam Error # " + std::to_string(status.code()) + " ",
-                   isam::ErrorMessage(status.code()));
-  }
+  if (!status.ok()) catalog::ShowIsamError(status.code());
 }
 
 }  // namespace

@@ -450,6 +450,25 @@ TEST_F(OperationsTest, WithoutACatalogTheImageIsMadeAndNoRecordAdded) {
   EXPECT_TRUE(CatalogRecords().empty());
 }
 
+TEST_F(OperationsTest, AFailedAddIsShownAndTheImageStillReported) {
+  FormatDiskette(diskette_, 4, "");
+  ASSERT_TRUE(catalog_->Close().ok());  // every later store call fails with "Fileblock not open"
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = false;
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the store's error box
+  Keys({ui::kKeyEnter});  // the completion box
+  CopyDiskToFile(*ctx_);
+  catalog_.reset();
+
+  ASSERT_EQ(BoxTitles(),
+            (std::vector<std::string>{" Warning! ", " Isam Error # 10080 ", " Complete "}));
+  EXPECT_EQ(Boxes()[1].text, "Fileblock not open");
+  EXPECT_TRUE(HostFileExists(images_ + "DISK1.RIF"));
+}
+
 // --- Copy File To Disk ------------------------------------------------------------------------------
 
 class CopyFileTest : public OperationsTest {
