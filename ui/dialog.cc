@@ -155,6 +155,15 @@ bool Dialog::LeaveFocused() {
   return true;
 }
 
+void Dialog::KeepFocusedIfValid() {
+  Control* c = focused();
+  if (c == nullptr || !c->modified_) return;
+  std::string message;
+  if (c->Validate(&message) != 0) return;
+  c->Store();
+  c->modified_ = false;
+}
+
 bool Dialog::FocusControl(const Control* control) {
   for (size_t i = 0; i < controls_.size(); ++i) {
     if (controls_[i].get() != control || !control->CanFocus()) continue;
@@ -239,6 +248,8 @@ int Dialog::Dispatch(Key key, int command) {
       }
       return Finish(kCmdSelect);
     case kCmdQuit:
+      KeepFocusedIfValid();
+      return command;
     case kCmdRestore:
       return command;
     default:
@@ -259,6 +270,7 @@ int Dialog::HandleMouse(const Event& event) {
   if (event.mouse != Event::Mouse::kPress) return kCmdNone;
   switch (window_.HitTest(event.col, event.row)) {
     case Window::Hit::kClose:
+      KeepFocusedIfValid();
       return kCmdQuit;
     case Window::Hit::kDrag:
     case Window::Hit::kResize:

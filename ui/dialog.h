@@ -8,7 +8,7 @@
 // up); the caller acts on it and either runs the dialog again or disposes of it.
 //
 // Edit fields keep their own edited text and store it into the caller's variable when the focus
-// leaves them or the dialog ends; a field whose edited value is refused (range, number) reports
+// leaves them or the dialog ends (on quit only an acceptable value is stored); a field whose edited value is refused (range, number) reports
 // through the dialog's error handler and keeps the focus. A field that was not edited is never
 // checked, so a value that came from outside the range survives an untouched field.
 #pragma once
@@ -198,6 +198,9 @@ class Dialog {
   void AddControl(std::unique_ptr<Control> control);
   // Checks the focused control and stores it; false (after the error was reported) when refused.
   bool LeaveFocused();
+  // On quit: stores the focused control's edit when it is acceptable, silently dropping it when not,
+  // so that the caller can tell whether anything changed.
+  void KeepFocusedIfValid();
   void MoveFocus(int step);
   void DrawControl(size_t index);
 
