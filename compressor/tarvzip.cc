@@ -26,6 +26,14 @@ uint64_t SizeOrZero(platform::Env* env, const std::string& name) {
   return size;
 }
 
+// The archive layer's progress callback for one kind of operation: the display's answer, false
+// when the user pressed Escape or Ctrl-Break, which cancels the operation.
+ZipArchive::ProgressCallback ShowZipProgress(Reporter* reporter, int kind) {
+  return [reporter, kind](uint32_t done, uint32_t total) {
+    return reporter->UpdateProgress(kind, done, total);
+  };
+}
+
 }  // namespace
 
 void EraseFileReporting(platform::Env* env, Reporter* reporter, const std::string& name) {
@@ -54,9 +62,7 @@ bool CompressImage(platform::Env* env, Reporter* reporter, const std::string& im
                           "Error creating ZIP file.  " + ZipStatusText(archive.status()));
     return false;
   }
-  archive.SetProgressCallback([reporter](uint32_t done, uint32_t total) {
-    return reporter->UpdateProgress(kKindCompressing, done, total);
-  });
+  archive.SetProgressCallback(ShowZipProgress(reporter, kKindCompressing));
   archive.SetAcceptCallback([](const std::string&) { return true; });
   archive.SetOption(kStripDrive);
 
@@ -81,9 +87,7 @@ bool ExtractImage(platform::Env* env, Reporter* reporter, const std::string& arc
                           "Error opening ZIP File.  " + ZipStatusText(archive.status()));
     return false;
   }
-  archive.SetProgressCallback([reporter](uint32_t done, uint32_t total) {
-    return reporter->UpdateProgress(kKindDecompressing, done, total);
-  });
+  archive.SetProgressCallback(ShowZipProgress(reporter, kKindDecompressing));
   archive.SetOption(kStripDrive);
 
   reporter->OpenProgress(" Decompressing Image File ", kKindDecompressing, kTarvzipVersionText,
