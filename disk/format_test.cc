@@ -152,6 +152,39 @@ TEST_F(FormatTest, BadSectorInTheDataAreaMarksItsClusterInBothFats) {
   EXPECT_EQ(space.available_clusters, 2846);
 }
 
+// Counts verify attempts and the retry limit in force at each.
+class CountingDrive : public VirtualDisketteDrive {
+ public:
+  using VirtualDisketteDrive::VirtualDisketteDrive;
+  std::vector<std::string> verifies;  // "cylinder/head/first/count@limit"
+  int resets = 0;
+  void ResetDrive() override { ++resets; }
+
+ protected:
+  DiskStatus DoVerify(uint8_t c, uint8_t h, uint8_t first, uint8_t count) override {
+    if (c == 40 && h == 1) {
+      verifies.push_back(std::to_string(first) + "/" + std::to_string(count) + "@" +
+                         std::to_string(retry_limit()));
+    }
+    return VirtualDisketteDrive::DoVerify(c, h, first, count);
+  }
+};
+
+TEST_F(FormatTest, FailedTrackIsVerifiedSectorBySectorWithoutRetries) {
+  WriteHostFile(path_, {});
+  WriteHostFile(path_ + ".bad", {'1', '4', '6', '3', '\n'});  // cylinder 40, head 1, sector 5
+  auto drive = std::make_unique<CountingDrive>(env_, 0, path_, VirtualDisketteDrive::Options{});
+  CountingDrive* counting = drive.get();
+  drives_.Install(std::move(drive));
+  ASSERT_EQ(Format(4, true), 0);
+  std::vector<std::string> expected = {"1/18@3", "1/18@3", "1/18@3"};
+  for (int s = 1; s <= 18; ++s) expected.push_back(std::to_string(s) + "/1@1");
+  EXPECT_EQ(counting->verifies, expected);
+  // One reset before the first cylinder, three after the failed track, one after the bad sector.
+  EXPECT_EQ(counting->resets, 1 + 3 + 1);
+  EXPECT_EQ(counting->retry_limit(), 3);
+}
+
 TEST_F(FormatTest, BadFirstDataSectorMarksClusterTwo) {
   WriteHostFile(path_, {});
   WriteHostFile(path_ + ".bad", {'1', '3'});
