@@ -43,18 +43,18 @@ TEST(BootSectorTemplate, Layout) {
   EXPECT_EQ(t[0], 0xEB);
   EXPECT_EQ(t[1], 0x34);
   EXPECT_EQ(t[2], 0x90);
-  EXPECT_EQ(std::string(t.begin() + 3, t.begin() + 11), "QWFMT1.2");
+  EXPECT_EQ(std::string(t.begin() + kOemNameOffset, t.begin() + kOemNameOffset + 8), "QWFMT1.2");
   const uint8_t bpb[] = {0x00, 0x02, 1, 1, 0, 2, 0xE0, 0, 0x40, 0x0B, 0xF0, 9, 0, 18, 0, 2};
   EXPECT_TRUE(std::equal(std::begin(bpb), std::end(bpb), t.begin() + 0x0B));
   for (size_t i = 0x1B; i < 0x2B; ++i) EXPECT_EQ(t[i], 0) << i;
-  for (size_t i = 0x2B; i < 0x36; ++i) {
+  for (size_t i = kParameterOverrideOffset; i < kLoaderOffset; ++i) {
     uint8_t expected = i == 0x2F ? 0x12 : i == 0x34 ? 0x01 : 0x00;
     EXPECT_EQ(t[i], expected) << i;
   }
-  EXPECT_EQ(t[0x1FD], 0x00);
+  EXPECT_EQ(t[kBootDriveOffset], 0x00);
   EXPECT_EQ(t[0x1FE], 0x55);
   EXPECT_EQ(t[0x1FF], 0xAA);
-  std::string loader(t.begin() + 0x36, t.begin() + 0x1FD);
+  std::string loader(t.begin() + kLoaderOffset, t.begin() + kBootDriveOffset);
   EXPECT_NE(loader.find("\r\nNon-System disk or disk error\r\nReplace and strike any key when "
                         "ready\r\n"),
             std::string::npos);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "disk/drives/virtual_diskette.h"
+#include "disk/image_file.h"
 
 namespace disk {
 
@@ -66,7 +67,8 @@ DiskStatus HostDeviceDrive::Locate(bool writable, uint8_t cylinder, uint8_t head
   if (unsigned{first_sector} + count - 1 > sectors || cylinder >= cylinders) {
     return kSectorNotFound;
   }
-  *offset = ((uint64_t{cylinder} * 2 + head) * sectors + (first_sector - 1u)) * kBytesPerSector;
+  *offset = ImageOffset(cylinder, head, first_sector, static_cast<uint16_t>(sectors),
+                        kBytesPerSector);
   return kStatusOk;
 }
 

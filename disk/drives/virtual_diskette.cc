@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "disk/image_file.h"
+
 namespace disk {
 namespace {
 
@@ -144,8 +146,7 @@ uint8_t VirtualDisketteDrive::FirstBadSector(const Medium& medium, uint8_t cylin
 
 uint64_t VirtualDisketteDrive::Offset(const Medium& medium, uint8_t cylinder, uint8_t head,
                                       uint8_t sector) const {
-  uint64_t spt = medium.geometry->sectors_per_track;
-  return ((uint64_t{cylinder} * 2 + head) * spt + (sector - 1u)) * kBytesPerSector;
+  return ImageOffset(cylinder, head, sector, medium.geometry->sectors_per_track, kBytesPerSector);
 }
 
 void VirtualDisketteDrive::Delay() {
@@ -223,9 +224,8 @@ DiskStatus VirtualDisketteDrive::DoFormat(uint8_t cylinder, uint8_t head,
   platform::File* file = medium.file.get();
   if (medium.geometry != geometry) {
     // New geometry: the whole diskette becomes one of the new kind.
-    uint64_t capacity = uint64_t{geometry.cylinders} * kHeads * geometry.sectors_per_track *
-                        kBytesPerSector;
-    std::vector<uint8_t> fill(capacity, kFormatFill);
+    std::vector<uint8_t> fill(
+        ImageSize(geometry.cylinders, geometry.sectors_per_track, kBytesPerSector), kFormatFill);
     if (!file->Truncate(0).ok() || !file->Write(0, fill.data(), fill.size()).ok()) {
       return kControllerFailed;
     }

@@ -1,0 +1,61 @@
+// Image file layout and the sequential track reader and writer.
+#include "disk/image_file.h"
+
+#include <gtest/gtest.h>
+
+#include "disk/disk_test_support.h"
+
+namespace disk {
+namespace {
+
+TEST(ImageLayout, OffsetsAndSizes) {
+  struct Case {
+    uint16_t cylinder;
+    uint8_t head, sector;
+    uint16_t spt;
+    uint64_t offset;
+  } cases[] = {
+      {0, 0, 1, 9, 0},        // 360K: cylinder 0 head 0 first
+      {0, 1, 1, 9, 4608},     // then cylinder 0 head 1
+      {1, 0, 1, 9, 9216},
+      {1, 0, 1, 18, 18432},   // 1.44M: cylinder 1 head 0 sector 1
+      {2, 0, 1, 18, 36864},
+      {79, 1, 18, 18, 1474560 - 512},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ImageOffset(c.cylinder, c.head, c.sector, c.spt, 512), c.offset)
+        << c.cylinder << "/" << int{c.head} << "/" << int{c.sector};
+  }
+  EXPECT_EQ(ImageSize(40, 9, 512), 368640u);
+  EXPECT_EQ(ImageSize(80, 9, 512), 737280u);
+  EXPECT_EQ(ImageSize(80, 15, 512), 1228800u);
+  EXPECT_EQ(ImageSize(80, 18, 512), 1474560u);
+}
+
+TEST(ImageFile, TracksInOrderAndShortFilesRefused) {
+  testing::ScratchDir scratch;
+  platform::FaultEnv env(platform::Env::Default());
+  std::string path = scratch.File("X.RIF");
+  auto first = testing::Pattern(4608, 1);
+  auto second = testing::Pattern(4608, 2);
+  ImageWriter writer;
+  ASSERT_TRUE(writer.Create(env, path).ok());
+  ASSERT_TRUE(writer.WriteTrack(first.data(), first.size()).ok());
+  ASSERT_TRUE(writer.WriteTrack(second.data(), second.size()).ok());
+  ASSERT_TRUE(writer.Close().ok());
+  auto both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_EQ(testing::ReadHostFile(path), both);
+
+  ImageReader reader;
+  ASSERT_TRUE(reader.Open(env, path).ok());
+  std::vector<uint8_t> track(4608);
+  ASSERT_TRUE(reader.ReadTrack(track.data(), track.size()).ok());
+  EXPECT_EQ(track, first);
+  ASSERT_TRUE(reader.ReadTrack(track.data(), track.size()).ok());
+  EXPECT_EQ(track, second);
+  EXPECT_EQ(reader.ReadTrack(track.data(), track.size()).code(), platform::kErrReadFault);
+}
+
+}  // namespace
+}  // namespace disk
