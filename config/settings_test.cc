@@ -5,6 +5,7 @@
 
 #include "config/settings_printer.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,42 @@ TEST(SettingsTest, CanonicalTextReadsBackToTheSameSettings) {
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(Read(lines), s);
   EXPECT_EQ(FindIniVersion(lines), "1.14");
+}
+
+TEST(SettingsTest, CanonicalTextIsAFixedPointForAnySettings) {
+  // Whatever the record holds (short of an empty path or a drive character the reader trims away,
+  // which fall back to the defaults), reading the written text back and writing it again gives the
+  // same text: the file settles in its one form after one save.
+  std::mt19937 random(1234);
+  auto byte = [&random] { return static_cast<uint8_t>(random() & 0xFF); };
+  for (int i = 0; i < 2000; ++i) {
+    Settings s;
+    s.BeepWhenDone = random() & 1;
+    s.DefaultCompression = random() & 1;
+    s.UseSaveMode = random() & 1;
+    s.DefaultDiskSize = byte();
+    s.NetworkType = byte();
+    s.DefaultDrive = static_cast<char>(33 + random() % 223);
+    s.RefreshDelay = static_cast<uint16_t>(random());
+    s.ExplodeDelay = static_cast<uint16_t>(random());
+    s.DefaultPath.clear();
+    for (size_t n = 1 + random() % 60; n > 0; --n) s.DefaultPath += static_cast<char>(33 + random() % 223);
+    const std::string text = FormatSettings(s, "1.14");
+    std::vector<std::string> lines;
+    SplitTextLines(text, &lines);
+    Settings back = Defaults();
+    for (const std::string& line : lines) ApplySettingsLine(line, &back);
+    std::string again = FormatSettings(back, "1.14");
+    SplitTextLines(again, &lines);
+    Settings third = Defaults();
+    for (const std::string& line : lines) ApplySettingsLine(line, &third);
+    ASSERT_EQ(FormatSettings(third, "1.14"), again) << "case " << i;
+    // The numbers survive exactly, except a refresh delay of 0, which reads as 1.
+    ASSERT_EQ(back.ExplodeDelay, s.ExplodeDelay);
+    ASSERT_EQ(back.RefreshDelay, s.RefreshDelay == 0 ? 1 : s.RefreshDelay);
+    ASSERT_EQ(back.DefaultDiskSize, s.DefaultDiskSize <= kFloppy144 ? s.DefaultDiskSize : kFloppy144);
+    ASSERT_EQ(back.NetworkType, s.NetworkType <= kMsNet ? s.NetworkType : kNoNet);
+  }
 }
 
 }  // namespace
