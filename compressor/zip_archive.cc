@@ -94,6 +94,21 @@ std::string BareOutputName(const std::string& member_name) {
   return bare;
 }
 
+std::string RestoredOutputPath(const std::string& member_name) {
+  std::string path;
+  size_t start = 0;
+  if (member_name.size() >= 2 && member_name[1] == ':') start = 2;
+  while (start <= member_name.size()) {
+    size_t end = member_name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = member_name.size();
+    const std::string part = member_name.substr(start, end - start);
+    if (part == "..") return std::string();
+    if (!part.empty() && part != ".") path += (path.empty() ? "" : "/") + part;
+    start = end + 1;
+  }
+  return path;
+}
+
 // The new archive file being written, and where the next byte goes.
 struct ZipArchive::Output {
   std::unique_ptr<platform::File> file;
@@ -553,13 +568,16 @@ ZipStatus InflateHeld(CompressedInput* in, OutputSink* out, uint64_t packed_size
 
 ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
   const CentralRecord& r = member.record;
-  const std::string out_name = BareOutputName(member.name);
+  const bool restore = (options_ & kRestorePaths) != 0;
+  const std::string out_name =
+      restore ? RestoredOutputPath(member.name) : BareOutputName(member.name);
+  const bool directory_entry = !member.name.empty() &&
+                               (member.name.back() == '/' || member.name.back() == '\\') &&
+                               r.uncompressed_size == 0;
+  if (restore && directory_entry && !out_name.empty()) return MakeDirectories(out_name, true);
   if (out_name.empty()) {
     // A directory entry ("NAME/", nothing in it) has nothing to write when directories are not
     // restored; any other name without a file name part is refused.
-    const bool directory_entry = !member.name.empty() &&
-                                 (member.name.back() == '/' || member.name.back() == '\\') &&
-                                 r.uncompressed_size == 0;
     return directory_entry ? kZipOk : kZipBadArchive;
   }
   // Some archives carry the host system in the high byte of "version needed".
@@ -579,6 +597,10 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
   // A member named like the archive itself would overwrite what is being read.
   if (SamePath(out_name, name_)) return kZipCannotCreateOutput;
 
+  if (restore) {
+    s = MakeDirectories(out_name, false);
+    if (s != kZipOk) return s;
+  }
   std::unique_ptr<platform::File> out;
   const platform::Status hs = env_->OpenFile(out_name, platform::OpenMode::kCreate, &out);
   if (!hs.ok()) {
@@ -636,6 +658,17 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
     return s;
   }
   return crc == r.crc32 ? kZipOk : kZipBadCrc;
+}
+
+ZipStatus ZipArchive::MakeDirectories(const std::string& path, bool whole) {
+  for (size_t slash = path.find('/'); ; slash = path.find('/', slash + 1)) {
+    if (slash == std::string::npos && !whole) return kZipOk;
+    const std::string directory = path.substr(0, slash);
+    if (!env_->DirectoryExists(directory) && !env_->CreateDirectory(directory).ok()) {
+      return kZipCannotCreateOutput;
+    }
+    if (slash == std::string::npos) return kZipOk;
+  }
 }
 
 ZipStatus ZipArchive::ExtractMembers(const MaskList& masks) {

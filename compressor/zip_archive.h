@@ -28,6 +28,7 @@ namespace compressor {
 inline constexpr uint16_t kStripParentPrefix = 0x0001;  // on by default
 inline constexpr uint16_t kStripDrive = 0x0002;
 inline constexpr uint16_t kStoreBareNames = 0x0004;
+inline constexpr uint16_t kRestorePaths = 0x0008;  // extraction keeps stored directories
 
 // Longest stored member name; a longer one loses leading directories until it fits.
 inline constexpr size_t kMaxStoredName = 79;
@@ -51,6 +52,11 @@ std::string StoredName(const std::string& listed_name, uint16_t options);
 // The name a member is extracted under: its last path component (after any "/", "\" or ":").
 // Empty when that is empty, "." or "..", which no member may be written as.
 std::string BareOutputName(const std::string& member_name);
+
+// The relative path a member is extracted under when directories are restored: its components
+// joined with "/", a leading drive ("X:") and every "" or "." component dropped. Empty when a
+// component is "..", or when nothing is left.
+std::string RestoredOutputPath(const std::string& member_name);
 
 class ZipArchive {
  public:
@@ -111,6 +117,7 @@ class ZipArchive {
   ZipStatus WriteDirectory(const std::vector<ZipMember>& members, const std::string& comment,
                            Output* out);
   ZipStatus ExtractMember(const ZipMember& member);
+  ZipStatus MakeDirectories(const std::string& path, bool whole);
   bool SamePath(const std::string& a, const std::string& b);
   bool ReportProgress(uint64_t done, uint64_t total);
 

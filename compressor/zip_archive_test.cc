@@ -387,6 +387,31 @@ TEST(ZipArchiveTest, MemberPathsNeverLeaveTheCurrentDirectory) {
   EXPECT_EQ(ListNames(scratch.path()), std::vector<std::string>{"in"});
 }
 
+TEST(ZipArchiveTest, RestoredPathsStayBelowTheCurrentDirectory) {
+  EXPECT_EQ(RestoredOutputPath("SUB/DIR/X.RIF"), "SUB/DIR/X.RIF");
+  EXPECT_EQ(RestoredOutputPath("C:\\A\\.\\X.RIF"), "A/X.RIF");
+  EXPECT_EQ(RestoredOutputPath("/ABS//X.RIF"), "ABS/X.RIF");
+  EXPECT_EQ(RestoredOutputPath("A/../../X.RIF"), "");
+
+  ScratchDirectory scratch;
+  HandMember directory{"SUB/", 0, 0, 20, {}, 0, 0};
+  const std::vector<uint8_t> text = TextData(100);
+  HandMember file{"SUB/DEEP/X.RIF", 0, 0, 20, text, Crc32(0, text.data(), text.size()), 100};
+  WriteBytes(scratch.File("R.ZIP"), BuildArchive({directory, file}));
+  ZipArchive archive(Host());
+  archive.SetOption(kRestorePaths);
+  ASSERT_EQ(archive.OpenZipArchive("R.ZIP"), kZipOk);
+  ASSERT_EQ(archive.ExtractMembers(MaskList()), kZipOk);
+  EXPECT_EQ(ReadBytes(scratch.File("SUB/DEEP/X.RIF")), text);
+
+  HandMember climbing = file;
+  climbing.name = "SUB/../../X.RIF";
+  WriteBytes(scratch.File("R.ZIP"), BuildArchive({climbing}));
+  ASSERT_EQ(archive.OpenZipArchive("R.ZIP"), kZipOk);
+  EXPECT_EQ(archive.ExtractMembers(MaskList()), kZipBadArchive);
+  EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"R.ZIP", "SUB"}));
+}
+
 TEST(ZipArchiveTest, ArchiveWithoutMembersGives19906) {
   ScratchDirectory scratch;
   std::vector<uint8_t> bytes(kEndRecordSize);
