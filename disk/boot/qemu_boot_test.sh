@@ -3,10 +3,13 @@
 # screen (video memory at B8000h, saved through the QEMU monitor) for what the boot loader printed:
 #   1. an empty 1.44M diskette: "Non-System disk or disk error" / "Replace and strike any key when
 #      ready";
+#      then, after a key, the loader restarts the boot (interrupt 19h) and says it again;
 #   2. a 360K diskette (in a 1.2M drive) holding IO.SYS and MSDOS.SYS as its first two root
 #      entries, IO.SYS being a small program larger than one sector: the loader must load it whole
 #      at 0070:0000 and start it with the media byte in CH, the drive in DL and the first data
-#      sector in BX, which it checks and reports.
+#      sector in BX, which it checks and reports;
+#   3. the same diskette with 18 sectors per track in its parameter block: the root directory is
+#      still found but IO.SYS cannot be loaded, so "Disk Boot failure".
 # Usage: qemu_boot_test.sh PATH/TO/tarvolin-disk. Exits 77 (skipped) without qemu, nasm or mtools.
 set -u
 tool=$1
@@ -20,12 +23,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# boot IMAGE EXPECTED...: boots IMAGE from drive A: and waits (up to 30 s) until every EXPECTED line
-# is on the screen.
+# screen_text: the text of the screen saved from video memory, one row a line.
+screen_text() {
+  python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+for row in range(25):
+    print(bytes(data[row * 160 + col * 2] for col in range(80)).decode("cp437").rstrip())
+' "$1"
+}
+
+# boot [--key] IMAGE EXPECTED...: boots IMAGE from drive A: and waits (up to 30 s) until every
+# EXPECTED line is on the screen. With --key it then presses Enter and waits until the boot has
+# started again and every EXPECTED line stands on the screen twice.
 boot() {
+  local key=0
+  if [[ $1 == --key ]]; then
+    key=1
+    shift
+  fi
   local image=$1
   shift
-  local screen=$work/screen.bin text=$work/screen.txt found=0
+  local screen=$work/screen.bin text=$work/screen.txt found=0 times=1 pressed=0
   coproc QEMU { exec qemu-system-i386 -display none -monitor stdio -no-reboot \
     -drive "file=$image,if=floppy,format=raw" -boot a >/dev/null 2>&1; }
   for _ in $(seq 60); do
@@ -34,22 +53,28 @@ boot() {
     echo "pmemsave 0xb8000 4000 \"$screen\"" >&"${QEMU[1]}"
     sleep 0.2
     [[ -s $screen ]] || continue
-    python3 -c '
-import sys
-data = open(sys.argv[1], "rb").read()
-for row in range(25):
-    print(bytes(data[row * 160 + col * 2] for col in range(80)).decode("cp437").rstrip())
-' "$screen" >"$text"
+    screen_text "$screen" >"$text"
     found=1
-    for line in "$@"; do grep -qxF "$line" "$text" || found=0; done
+    for line in "$@"; do
+      (($(grep -cxF "$line" "$text") >= times)) || found=0
+    done
+    if ((found && key && !pressed)); then
+      echo "sendkey ret" >&"${QEMU[1]}"
+      pressed=1
+      times=2
+      found=0
+      continue
+    fi
     ((found)) && break
   done
   echo quit >&"${QEMU[1]}"
   wait "$QEMU_PID" 2>/dev/null
+  local what="$*"
+  ((key)) && what="$what, and again after a key"
   if ((found)); then
-    echo "PASS: $(basename "$image") shows: $*"
+    echo "PASS: $(basename "$image") shows: $what"
   else
-    echo "FAIL: $(basename "$image") did not show: $*"
+    echo "FAIL: $(basename "$image") did not show: $what"
     cat "$text" 2>/dev/null
     failures=$((failures + 1))
   fi
@@ -57,7 +82,8 @@ for row in range(25):
 
 : >"$work/empty.img"
 TARVOLIN_DRIVE_A=$work/empty.img "$tool" format A 1.44M || { echo "FAIL: format"; exit 1; }
-boot "$work/empty.img" "Non-System disk or disk error" "Replace and strike any key when ready"
+boot --key "$work/empty.img" "Non-System disk or disk error" \
+  "Replace and strike any key when ready"
 
 if command -v nasm >/dev/null && command -v mcopy >/dev/null; then
   cat >"$work/io.asm" <<'ASM'
@@ -94,6 +120,10 @@ ASM
   MTOOLS_SKIP_CHECK=1 mcopy -i "$work/system.img" "$work/IO.SYS" "$work/MSDOS.SYS" :: ||
     { echo "FAIL: mcopy"; exit 1; }
   boot "$work/system.img" "IO.SYS loaded whole: media FDh, drive 0, data sector 12"
+  # Sectors per track (offset 18h) 18 on a 9-sector diskette: the root directory (logical sector
+  # 5) still lies on track 0, the first data sector (12) no longer exists there.
+  printf '\x12' | dd of="$work/system.img" bs=1 seek=24 conv=notrunc status=none
+  boot --key "$work/system.img" "Disk Boot failure"
 else
   echo "SKIP: the IO.SYS load test needs nasm and mtools"
 fi
