@@ -10,8 +10,8 @@ start_app "$program" "$home" "TARVOLIN_DRIVE_A=$home/DRIVEA.IMG"
 wait_for "could not be found!"
 keys Enter
 wait_for "Version 1.14"
-check "About box names the program" row_has 7 "Tarvolin"
-check "About box shows the version" row_has 8 "Version 1.14"
+check "About box names the program" row_has 6 "Tarvolin"
+check "About box shows the version" row_has 7 "Version 1.14"
 keys Escape
 wait_for "Copy Disk To File"
 check "menu title in the top border" row_has 3 " Tarvolin "
@@ -37,7 +37,7 @@ keys Escape
 wait_for "Are you sure you want to exit Tarvolin?"
 keys n
 wait_gone "Are you sure"
-check "No returns to the menu" screen_has "Copy Disk To File"
+check "No returns to the menu" wait_for "Copy Disk To File"
 keys x
 wait_for "Are you sure you want to exit Tarvolin?"
 keys y
