@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "config/settings_printer.h"
+#include "config/test_support.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
 #include "platform/path.h"
@@ -26,11 +25,7 @@ namespace {
 class SettingsDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    home_ = platform::AddTrailingSeparator(::testing::TempDir()) + "tv_dialogs_" + info->name() +
-            "/";
-    std::filesystem::remove_all(home_);
-    ASSERT_TRUE(env_.CreateDirectory(home_).ok());
+    home_ = FreshTestDirectory(env_, "tv_dialogs_");
     ui::InitToolkit(&terminal_, &env_);
     ui::BindDialogArrowKeys();
     file_ = SettingsFileIn(&env_, home_, "1.14");
@@ -38,22 +33,8 @@ class SettingsDialogsTest : public ::testing::Test {
 
   std::string IniPath() const { return file_.path; }
 
-  void WriteIni(const std::string& text) {
-    std::unique_ptr<platform::File> file;
-    ASSERT_TRUE(env_.OpenFile(IniPath(), platform::OpenMode::kCreate, &file).ok());
-    ASSERT_TRUE(file->Write(0, text.data(), text.size()).ok());
-    ASSERT_TRUE(file->Close().ok());
-  }
-
-  std::string ReadIni() {
-    std::unique_ptr<platform::File> file;
-    if (!env_.OpenFile(IniPath(), platform::OpenMode::kRead, &file).ok()) return "<missing>";
-    std::string text(4096, '\0');
-    size_t got = 0;
-    EXPECT_TRUE(file->Read(0, text.data(), text.size(), &got).ok());
-    text.resize(got);
-    return text;
-  }
+  void WriteIni(const std::string& text) { WriteTextFile(env_, IniPath(), text); }
+  std::string ReadIni() { return ReadTextFile(env_, IniPath()); }
 
   // The settings the file holds, as the program reads them.
   Settings FromFile() {

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings_printer.h"
+#include "config/test_support.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,11 +76,7 @@ class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env_ = platform::Env::Default();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    home_ = platform::AddTrailingSeparator(::testing::TempDir()) + "tv_config_" + info->name() + "/";
-    // A fresh directory for each test; the host's own calls clear what an earlier run left.
-    std::filesystem::remove_all(home_);
-    ASSERT_TRUE(env_->CreateDirectory(home_).ok());
+    home_ = FreshTestDirectory(*env_, "tv_config_");
     ui::InitToolkit(&terminal_, env_);
   }
 
@@ -94,23 +89,9 @@ class SettingsFileTest : public ::testing::Test {
   }
 
   void WriteRaw(const std::string& path, const std::string& text) {
-    std::unique_ptr<platform::File> file;
-    ASSERT_TRUE(env_->OpenFile(path, platform::OpenMode::kCreate, &file).ok());
-    ASSERT_TRUE(file->Write(0, text.data(), text.size()).ok());
-    ASSERT_TRUE(file->Close().ok());
+    WriteTextFile(*env_, path, text);
   }
-
-  std::string ReadRaw(const std::string& path) {
-    std::unique_ptr<platform::File> file;
-    if (!env_->OpenFile(path, platform::OpenMode::kRead, &file).ok()) return "<missing>";
-    uint64_t size = 0;
-    EXPECT_TRUE(file->Size(&size).ok());
-    std::string text(size, '\0');
-    size_t got = 0;
-    EXPECT_TRUE(file->Read(0, text.data(), text.size(), &got).ok());
-    text.resize(got);
-    return text;
-  }
+  std::string ReadRaw(const std::string& path) { return ReadTextFile(*env_, path); }
 
   std::vector<std::string> DirectoryNames() {
     std::vector<platform::DirEntry> entries;

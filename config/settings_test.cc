@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings_printer.h"
+#include "config/test_support.h"
 
 #include <random>
 #include <string>
