@@ -2,7 +2,6 @@
 #include "compressor/zip_archive.h"
 
 #include <algorithm>
-#include <array>
 #include <new>
 
 #include "compressor/decode_io.h"

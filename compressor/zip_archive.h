@@ -7,8 +7,9 @@
 // compressed after them, and the directory is written. Any failure or cancel on the way deletes
 // the new file and renames the old one back, so the archive is as it was.
 //
-// Extraction writes each member under its bare file name in the current directory, never more
-// bytes than its recorded size, and refuses members it cannot or must not decode.
+// Extraction writes each member under its bare file name in the current directory (with
+// RestorePaths, under its stored directories below the current directory), never more bytes than
+// its recorded size, and refuses members it cannot or must not decode.
 #pragma once
 
 #include <cstdint>
