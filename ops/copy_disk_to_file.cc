@@ -4,13 +4,12 @@
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_store.h"
 #include "disk/imaging.h"
+#include "disk/screen_interaction.h"
 #include "ops/companion.h"
 #include "ops/disk_access.h"
+#include "ops/disk_type_group.h"
 #include "ops/erase_file.h"
 #include "ops/image_names.h"
-#include "ops/copy_file_to_disk.h"
-#include "ops/disk_type_group.h"
-#include "ops/screen_interaction.h"
 #include "ops/signal_done.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
@@ -191,7 +190,7 @@ void CopyDiskToFile(AppContext& ctx) {
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;
 
-  ScreenInteraction screen(ctx.version_text);
+  disk::ScreenInteraction screen(ctx.version_text);
   for (;;) {
     int command = d.Run();
     if (command == kCmdClear) {

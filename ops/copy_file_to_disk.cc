@@ -2,12 +2,13 @@
 #include "ops/copy_file_to_disk.h"
 
 #include "disk/imaging.h"
+#include "disk/screen_interaction.h"
 #include "ops/companion.h"
 #include "ops/disk_access.h"
+#include "ops/disk_type_group.h"
 #include "ops/erase_file.h"
 #include "ops/image_names.h"
-#include "ops/disk_type_group.h"
-#include "ops/screen_interaction.h"
+#include "ops/image_pick_list.h"
 #include "ops/signal_done.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
@@ -29,10 +30,7 @@ std::string BrowseForImage(AppContext& ctx) {
                    "the name of the image file.");
     return "";
   }
-  ui::MessageBox(" Information ",
-                 "Browsing the catalog is not available in this version.  Please type the name "
-                 "of the image file.");
-  return "";
+  return PickImageFromCatalog(*ctx.catalog, kCopyFileHelp);
 }
 
 AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& io, const std::string& rif,
@@ -95,8 +93,9 @@ void CopyFileToDisk(AppContext& ctx) {
                        ctx.settings.ExplodeDelay, true, true);
   if (dialog == nullptr) return;
   ui::Dialog& d = *dialog;
-  ui::AddTextField(d, "&File To Read:", 2, 2, '!', 2, 16, 40, kImagePathCapacity, kCopyFileHelp,
-                   &fields.image_path);
+  ui::TextField& file_field = ui::AddTextField(d, "&File To Read:", 2, 2, '!', 2, 16, 40,
+                                              kImagePathCapacity, kCopyFileHelp,
+                                              &fields.image_path);
   ui::AddCharField(d, "Target &Drive:", 4, 2, "!", 4, 16, kCopyFileHelp, &fields.drive_letter,
                    'A', 'B');
   AddDiskTypeGroup(d, "Disk &Type...:", 5, 15, kCopyFileHelp, &fields.disk_class);
@@ -106,7 +105,7 @@ void CopyFileToDisk(AppContext& ctx) {
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;
 
-  ScreenInteraction screen(ctx.version_text);
+  disk::ScreenInteraction screen(ctx.version_text);
   for (;;) {
     int command = d.Run();
     if (command == kCmdBrowse) {
@@ -114,6 +113,8 @@ void CopyFileToDisk(AppContext& ctx) {
       if (!picked.empty()) {
         fields.image_path = picked.substr(0, kImagePathCapacity);
         d.ReloadFields();
+        // On the name just picked, Enter goes on with it.
+        d.FocusControl(&file_field);
       }
       continue;
     }

@@ -2,9 +2,9 @@
 #include "ops/format_a_diskette.h"
 
 #include "disk/format.h"
+#include "disk/screen_interaction.h"
 #include "ops/disk_access.h"
 #include "ops/disk_type_group.h"
-#include "ops/screen_interaction.h"
 #include "ops/signal_done.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
@@ -49,7 +49,7 @@ void FormatADiskette(AppContext& ctx) {
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;
 
-  ScreenInteraction screen(ctx.version_text);
+  disk::ScreenInteraction screen(ctx.version_text);
   while (d.Run() == ui::kCmdSelect) {
     if (AcceptFormat(ctx, screen, fields) == AcceptResult::kClose) return;
     d.ReloadFields();

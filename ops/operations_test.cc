@@ -623,6 +623,63 @@ TEST_F(CopyFileTest, BrowseWithoutACatalogSaysSo) {
             "of the image file.");
 }
 
+TEST_F(CopyFileTest, BrowsePicksARecordInFilenameOrderAndWritesFromIt) {
+  for (const char* name : {"C.RIF", "A.ZIP", "B.RIF"}) {
+    catalog::CatalogRecord record;
+    record.filename = name;
+    record.location = images_;
+    int32_t ref = 0;
+    ASSERT_TRUE(catalog_->Add(record, &ref).ok());
+  }
+  WriteHostFile(images_ + "B.RIF", source_);
+  ctx_->working.image_path = "";
+
+  std::vector<std::string> list_rows;
+  std::string field_row;
+  Keys({ui::AltKey('B')});
+  CheckThenKeys(
+      [&] {
+        for (int row = 6; row <= 10; ++row) list_rows.push_back(ui::Tk().screen.RowText(row));
+      },
+      {ui::kKeyDown, ui::kKeyEnter});  // the second entry, B.RIF
+  CheckThenKeys([&] { field_row = ui::Tk().screen.RowText(9); }, {ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // insert prompt
+  Keys({ui::kKeyEnter});  // " Another Copy? ": &No
+  CopyFileToDisk(*ctx_);
+
+  EXPECT_NE(list_rows[0].find("Search For Filename"), std::string::npos) << list_rows[0];
+  EXPECT_NE(list_rows[1].find("Filename     Original Location"), std::string::npos);
+  EXPECT_NE(list_rows[2].find("A.ZIP        " + images_), std::string::npos) << list_rows[2];
+  EXPECT_NE(list_rows[3].find("B.RIF        " + images_), std::string::npos) << list_rows[3];
+  EXPECT_NE(list_rows[4].find("C.RIF"), std::string::npos) << list_rows[4];
+  EXPECT_NE(field_row.find(images_ + "B.RIF"), std::string::npos) << field_row;
+  EXPECT_EQ(ReadHostFile(diskette_), source_);
+  EXPECT_EQ(ctx_->working.image_path, images_ + "B.RIF");
+}
+
+TEST_F(CopyFileTest, BrowseClosedWithEscapeLeavesTheNameAndAnEmptyCatalogIsSaidSo) {
+  ctx_->working.image_path = images_ + "TYPED";
+  std::string field_row;
+  Keys({ui::AltKey('B')});
+  Keys({ui::kKeyEnter});  // " Information ": the catalog holds nothing
+  catalog::CatalogRecord record;
+  record.filename = "A.RIF";
+  record.location = images_;
+  CheckThenKeys(
+      [&] {
+        int32_t ref = 0;
+        ASSERT_TRUE(catalog_->Add(record, &ref).ok());
+      },
+      {ui::AltKey('B')});
+  Keys({ui::kKeyEscape});  // out of the list
+  CheckThenKeys([&] { field_row = ui::Tk().screen.RowText(9); }, {ui::kKeyEscape});
+  CopyFileToDisk(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Information "}));
+  EXPECT_EQ(Boxes()[0].text, "The catalog holds no images to choose from.");
+  EXPECT_NE(field_row.find(images_ + "TYPED"), std::string::npos) << field_row;
+}
+
 // --- Format A Diskette ------------------------------------------------------------------------------
 
 TEST_F(OperationsTest, FormatWritesTheLabelUpperCasedAndSignalsDone) {
