@@ -225,6 +225,8 @@ int Cursor::LoadCurrent(Pager* pager, int k) {
   ref_ = it.ref;
   state_ = State::kAt;
   version_ = pager->version(k);
+  leaf_ = page->leaf() ? page : nullptr;
+  evictions_ = pager->evictions();
   return 0;
 }
 
@@ -347,6 +349,14 @@ int Cursor::Next(Pager* pager, int k) {
     if (rc == kErrNoKeyFound) return kErrNoLargerKey;
     if (rc != 0) return rc;
     if (!(ref_ == ref && key_ == key)) return 0;
+  } else if (leaf_ != nullptr && evictions_ == pager->evictions()) {
+    int next = path_.back().second + 1;
+    if (next < static_cast<int>(leaf_->items.size())) {
+      path_.back().second = next;
+      key_ = leaf_->items[next].key;
+      ref_ = leaf_->items[next].ref;
+      return 0;
+    }
   }
   return StepForward(pager, k);
 }
@@ -364,6 +374,11 @@ int Cursor::Prev(Pager* pager, int k) {
     int rc = SeekAtMost(pager, k, key, ref);
     if (rc != 0) return rc;
     if (!(ref_ == ref && key_ == key)) return 0;
+  } else if (leaf_ != nullptr && evictions_ == pager->evictions() && path_.back().second > 0) {
+    int prev = --path_.back().second;
+    key_ = leaf_->items[prev].key;
+    ref_ = leaf_->items[prev].ref;
+    return 0;
   }
   return StepBackward(pager, k);
 }

@@ -33,7 +33,11 @@ class Cursor {
   int Next(Pager* pager, int k);
   // The entry before the current one (the last when unset); 10260 before the start, which unsets.
   int Prev(Pager* pager, int k);
-  void Reset() { state_ = State::kUnset; path_.clear(); }
+  void Reset() {
+    state_ = State::kUnset;
+    path_.clear();
+    leaf_ = nullptr;
+  }
 
   State state() const { return state_; }
   const Key& key() const { return key_; }
@@ -45,6 +49,10 @@ class Cursor {
   int StepBackward(Pager* pager, int k);
   int LoadCurrent(Pager* pager, int k);
 
+  // The leaf holding the current entry while it can be trusted (see Pager::evictions), so that
+  // stepping within a leaf needs no page lookup.
+  const Page* leaf_ = nullptr;
+  uint64_t evictions_ = 0;
   State state_ = State::kUnset;
   // (page, position): for the last element the item index, for the others the child index taken.
   std::vector<std::pair<int32_t, int>> path_;

@@ -629,7 +629,7 @@ IsamStatus Fileblock::Position(int rc, int k, std::string* key, int32_t* ref) {
   pager_->EndRead();
   const Cursor& c = cursors_[k];
   if (c.state() == Cursor::State::kAt && (rc == 0 || rc == kErrNoKeyAndRef)) {
-    *key = c.key().str();
+    key->assign(reinterpret_cast<const char*>(c.key().bytes), c.key().len);
     *ref = c.ref();
   }
   return IsamStatus(rc);

@@ -96,15 +96,16 @@ void EncodeItems(const std::vector<Item>& items, int key_len, uint8_t* out) {
 
 bool DecodeItems(const uint8_t* in, size_t n, int key_len, std::vector<Item>* items) {
   items->resize(n);
-  for (size_t i = 0; i < n; ++i) {
+  const size_t item_length = ItemLength(key_len);
+  for (size_t i = 0; i < n; ++i, in += item_length) {
     Item& it = (*items)[i];
     it.ref = Get32(in);
     it.right_child = Get32(in + 4);
     if (in[8] > key_len) return false;
     it.key.len = in[8];
-    std::memset(it.key.bytes, 0, kMaxKeyLen);
-    std::memcpy(it.key.bytes, in + 9, it.key.len);
-    in += ItemLength(key_len);
+    // The bytes past the counted length are never looked at; copying the whole key field keeps
+    // this a fixed-size copy.
+    std::memcpy(it.key.bytes, in + 9, key_len);
   }
   return true;
 }

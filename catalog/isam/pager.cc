@@ -41,6 +41,7 @@ Pager::Pager(platform::Env* env, std::unique_ptr<platform::File> dat,
   }
   rows_on_disk_ = rows;
   key_header_saved_.assign(n + 1, false);
+  cache_.reserve(options_.cache_bytes / PageLength(1) + 1);
 }
 
 Pager::~Pager() = default;
@@ -117,6 +118,7 @@ void Pager::Trim() {
     cache_used_ -= PageLength(key_lens_[k]);
     lru_.pop_back();
     cache_.erase(it);
+    ++evictions_;
   }
 }
 
@@ -253,6 +255,7 @@ int Pager::AllocatePage(int k, int32_t* p, Page** page) {
       lru_.erase(old->second.lru);
       cache_used_ -= PageLength(key_lens_[k]);
       cache_.erase(old);
+      ++evictions_;
     }
     auto [pos, inserted] = cache_.emplace(key, Entry{});
     lru_.push_front(key);
@@ -438,6 +441,7 @@ void Pager::RestoreInMemory() {
         lru_.erase(e.lru);
         cache_used_ -= PageLength(key_lens_[img.k]);
         cache_.erase(ce);
+        ++evictions_;
         continue;
       case PreImage::State::kFree:
         e.free = true;

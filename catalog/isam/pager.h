@@ -50,6 +50,9 @@ class Pager {
   // Changes to index k since opening; cursors compare it to know whether their path still holds.
   uint64_t version(int k) const { return versions_[k]; }
   size_t cached_pages() const { return cache_.size(); }
+  // Pages dropped from the cache since opening: a page pointer taken from GetPage stays valid for as
+  // long as this count and the index's version stay the same.
+  uint64_t evictions() const { return evictions_; }
 
   // Page p of index k, read through the cache. 0, or 10070 (read failure) / 10170 (not a page).
   // The pointer stays valid until the current operation ends (EndRead, CommitOp or AbortOp).
@@ -141,6 +144,7 @@ class Pager {
   std::unordered_map<uint64_t, Entry> cache_;
   std::list<uint64_t> lru_;  // front = most recent
   size_t cache_used_ = 0;
+  uint64_t evictions_ = 0;
 
   // The current operation.
   bool in_op_ = false;

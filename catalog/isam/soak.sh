@@ -5,8 +5,8 @@ set -eu
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build-soak}
 steps=${2:-100000}
-if [ ! -x "$build/catalog/isam/isam_test" ]; then
+if [ ! -x "$build/bin/isam_test" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DTARVOLIN_SANITIZE=ON >/dev/null
   cmake --build "$build" --target isam_test
 fi
-TARVOLIN_MODEL_STEPS=$steps "$build/catalog/isam/isam_test" --gtest_filter='ModelTest.*:CrashTest.*'
+TARVOLIN_MODEL_STEPS=$steps "$build/bin/isam_test" --gtest_filter='ModelTest.*:CrashTest.*'

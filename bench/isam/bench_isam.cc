@@ -1,0 +1,337 @@
+// The catalog store against SQLite, side by side in one run, at 10,000 and 100,000 records.
+//
+// Both hold the same catalog records with the same seven keys (upper-cased, cut to 30) indexed,
+// with the same cache budget. Measured per size:
+//   bulk add      all records: the store outside save mode, SQLite in one transaction
+//   durable add   further records one at a time: the store in save mode (journal, commit with
+//                 fsync per record), SQLite with synchronous=FULL and one transaction per insert
+//   prefix search 10,000 searches for the first record whose key starts at a random prefix, the
+//                 record read in full
+//   walk          every entry of each of the seven indexes in key order
+// Usage: bench_isam DIR [DURABLE_ADDS [CACHE_MB]]   (DIR must exist; its files are replaced)
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_file.h"
+#include "catalog/catalog_record.h"
+#include "platform/env.h"
+
+namespace {
+
+// The page buffer of the store and SQLite's page cache (bytes); the program gives the store most of
+// the free memory, so the default lets both hold a 100,000-record catalog.
+int64_t cache_bytes = 64 << 20;
+constexpr int kSearches = 10000;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::vector<catalog::CatalogRecord> MakeRecords(int n, uint32_t seed) {
+  static const char* kWords[] = {"games", "Utilities", "backup", "word", "DOS 6.22", "disk",
+                                 "Install", "fonts", "drivers", "Norton", "paint", "Sound",
+                                 "network", "Tools", "letters", "accounts", "tax", "photos"};
+  std::mt19937 rng(seed);
+  std::vector<catalog::CatalogRecord> out(n);
+  for (int i = 0; i < n; ++i) {
+    catalog::CatalogRecord& r = out[i];
+    char name[16];
+    std::snprintf(name, sizeof name, "D%07u.%s", static_cast<unsigned>(rng() % 10000000),
+                  rng() % 2 ? "ZIP" : "RIF");
+    r.filename = name;
+    r.location = "C:\\IMAGES\\SET" + std::to_string(rng() % 60) + "\\";
+    for (int d = 0; d < catalog::kDescriptionLines; ++d) {
+      if (d > 6 && rng() % 2) continue;
+      std::string line;
+      for (int w = 0; w < 4; ++w) line += std::string(kWords[rng() % 18]) + " ";
+      r.descriptions[d] = line + std::to_string(rng() % 1000);
+    }
+    r.disk_type = rng() % 4;
+    r.compressed = rng() % 2;
+    r.date_added = 150000 + static_cast<int32_t>(rng() % 5000);
+  }
+  return out;
+}
+
+std::vector<std::string> MakePrefixes(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> out;
+  static const char* kStarts[] = {"D", "C:\\IMAGES\\SET", "GAMES", "UTIL", "BACKUP", "NOR", "T"};
+  for (int i = 0; i < kSearches; ++i) {
+    int index = 1 + i % 7;
+    std::string p = kStarts[index - 1];
+    if (index == 1) p += std::to_string(rng() % 1000);
+    if (index == 2) p += std::to_string(rng() % 60);
+    out.push_back(std::to_string(index) + p);
+  }
+  return out;
+}
+
+// --- SQLite -------------------------------------------------------------------------------------
+
+class Sqlite {
+ public:
+  explicit Sqlite(const std::string& path) : path_(path) {
+    std::remove(path.c_str());
+    std::remove((path + "-journal").c_str());
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Die("open");
+    Exec("PRAGMA cache_size=-" + std::to_string(cache_bytes / 1024));
+    std::string cols = "filename TEXT, location TEXT";
+    for (int d = 1; d <= 10; ++d) cols += ", d" + std::to_string(d) + " TEXT";
+    cols += ", disk_type INT, compressed INT, date_added INT";
+    for (int k = 1; k <= 7; ++k) cols += ", k" + std::to_string(k) + " BLOB";
+    Exec("CREATE TABLE catalog(id INTEGER PRIMARY KEY, " + cols + ")");
+    for (int k = 1; k <= 7; ++k) {
+      Exec("CREATE INDEX ix" + std::to_string(k) + " ON catalog(k" + std::to_string(k) + ")");
+    }
+    PrepareAll();
+  }
+  ~Sqlite() { Finish(); }
+
+  // Closes and opens the database again, as the store is reopened to change mode.
+  void Reopen() {
+    Finish();
+    if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK) Die("open");
+    Exec("PRAGMA cache_size=-" + std::to_string(cache_bytes / 1024));
+    PrepareAll();
+  }
+
+  void PrepareAll() {
+    std::string q = "INSERT INTO catalog VALUES(NULL";
+    for (int i = 0; i < 22; ++i) q += ",?";
+    Prepare(q + ")", &insert_);
+    for (int k = 1; k <= 7; ++k) {
+      const std::string ks = std::to_string(k);
+      std::string search = "SELECT * FROM catalog WHERE k";
+      search.append(ks).append(" >= ? ORDER BY k").append(ks).append(", id LIMIT 1");
+      Prepare(search, &search_[k]);
+      std::string walk = "SELECT k";
+      walk.append(ks).append(", id FROM catalog ORDER BY k").append(ks).append(", id");
+      Prepare(walk, &walk_[k]);
+    }
+  }
+  void Finish() {
+    sqlite3_finalize(insert_);
+    for (int k = 1; k <= 7; ++k) {
+      sqlite3_finalize(search_[k]);
+      sqlite3_finalize(walk_[k]);
+    }
+    sqlite3_close(db_);
+  }
+
+  void Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) Die(sql.c_str());
+  }
+
+  void Insert(const catalog::CatalogRecord& r) {
+    int col = 1;
+    auto text = [&](const std::string& s) {
+      sqlite3_bind_text(insert_, col++, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+    };
+    text(r.filename);
+    text(r.location);
+    for (const std::string& d : r.descriptions) text(d);
+    sqlite3_bind_int(insert_, col++, r.disk_type);
+    sqlite3_bind_int(insert_, col++, r.compressed);
+    sqlite3_bind_int(insert_, col++, r.date_added);
+    isam::Record image = catalog::EncodeRecord(r);
+    std::string keys[8];
+    for (int k = 1; k <= 7; ++k) {
+      keys[k] = catalog::BuildKey(image, k);
+      sqlite3_bind_blob(insert_, col++, keys[k].data(), static_cast<int>(keys[k].size()),
+                        SQLITE_STATIC);
+    }
+    if (sqlite3_step(insert_) != SQLITE_DONE) Die("insert");
+    sqlite3_reset(insert_);
+  }
+
+  // The first record at or after key in index k; its id.
+  int64_t Search(int k, const std::string& key) {
+    sqlite3_stmt* st = search_[k];
+    sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    int64_t id = 0;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      id = sqlite3_column_int64(st, 0);
+      for (int c = 1; c < 16; ++c) (void)sqlite3_column_text(st, c);
+    }
+    sqlite3_reset(st);
+    return id;
+  }
+
+  int64_t Walk(int k) {
+    sqlite3_stmt* st = walk_[k];
+    int64_t n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      (void)sqlite3_column_blob(st, 0);
+      n += sqlite3_column_int64(st, 1) != 0;
+    }
+    sqlite3_reset(st);
+    return n;
+  }
+
+ private:
+  void Prepare(const std::string& sql, sqlite3_stmt** st) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, st, nullptr) != SQLITE_OK) Die(sql.c_str());
+  }
+  [[noreturn]] void Die(const char* what) {
+    std::fprintf(stderr, "sqlite: %s: %s\n", what, sqlite3_errmsg(db_));
+    std::exit(1);
+  }
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* search_[8] = {};
+  sqlite3_stmt* walk_[8] = {};
+};
+
+// --- the store ----------------------------------------------------------------------------------
+
+[[noreturn]] void StoreDie(const char* what, isam::IsamStatus s) {
+  std::fprintf(stderr, "store: %s: %d %s\n", what, s.code(), isam::ErrorMessage(s.code()).c_str());
+  std::exit(1);
+}
+
+std::unique_ptr<catalog::CatalogFile> OpenStore(isam::Store* store, const std::string& dir,
+                                                bool save_mode) {
+  catalog::CatalogOptions o;
+  o.save_mode = save_mode;
+  std::unique_ptr<catalog::CatalogFile> cat;
+  isam::IsamStatus s = catalog::CatalogFile::Open(store, dir, o, &cat);
+  if (!s.ok()) StoreDie("open", s);
+  return cat;
+}
+
+void Row(const char* what, int n, double ours, double theirs, const char* unit, double scale) {
+  std::printf("%8d  %-30s %12.3f %s %12.3f %s %8.2fx\n", n, what, ours * scale, unit,
+              theirs * scale, unit, theirs / ours);
+}
+
+void RunSize(const std::string& dir, int n, int durable) {
+  platform::Env* env = platform::Env::Default();
+  std::vector<catalog::CatalogRecord> records = MakeRecords(n, 1234 + n);
+  std::vector<catalog::CatalogRecord> more = MakeRecords(durable, 99 + n);
+  std::vector<std::string> prefixes = MakePrefixes(7 + n);
+  std::unique_ptr<isam::Store> store;
+  isam::IsamStatus s = isam::Store::Init(env, 0, cache_bytes, &store);
+  if (!s.ok()) StoreDie("init", s);
+  s = catalog::CatalogFile::Create(store.get(), dir);
+  if (!s.ok()) StoreDie("create", s);
+  Sqlite lite(dir + "/bench.sqlite");
+
+  // Bulk adds.
+  auto t = std::chrono::steady_clock::now();
+  {
+    auto cat = OpenStore(store.get(), dir, false);
+    for (const auto& r : records) {
+      int32_t ref = 0;
+      if (!(s = cat->Add(r, &ref)).ok()) StoreDie("add", s);
+    }
+    if (!(s = cat->Close()).ok()) StoreDie("close", s);
+  }
+  double ours = Seconds(t);
+  t = std::chrono::steady_clock::now();
+  lite.Exec("PRAGMA synchronous=OFF");
+  lite.Exec("BEGIN");
+  for (const auto& r : records) lite.Insert(r);
+  lite.Exec("COMMIT");
+  double theirs = Seconds(t);
+  Row("bulk add (per record)", n, ours / n, theirs / n, "us", 1e6);
+
+  // Durable adds.
+  auto cat = OpenStore(store.get(), dir, true);
+  t = std::chrono::steady_clock::now();
+  for (const auto& r : more) {
+    int32_t ref = 0;
+    if (!(s = cat->Add(r, &ref)).ok()) StoreDie("durable add", s);
+  }
+  ours = Seconds(t);
+  lite.Reopen();
+  lite.Exec("PRAGMA synchronous=FULL");
+  t = std::chrono::steady_clock::now();
+  for (const auto& r : more) {
+    lite.Exec("BEGIN");
+    lite.Insert(r);
+    lite.Exec("COMMIT");
+  }
+  theirs = Seconds(t);
+  Row("durable add (per record)", n, ours / durable, theirs / durable, "ms", 1e3);
+
+  // Prefix searches, each reading the record found.
+  t = std::chrono::steady_clock::now();
+  int64_t found = 0;
+  for (const std::string& p : prefixes) {
+    int k = p[0] - '0';
+    std::string key;
+    int32_t ref = 0;
+    if (cat->Search(k, p.substr(1), &key, &ref).ok()) {
+      catalog::CatalogRecord rec;
+      if (!(s = cat->Read(ref, &rec)).ok()) StoreDie("read", s);
+      ++found;
+    }
+  }
+  ours = Seconds(t);
+  t = std::chrono::steady_clock::now();
+  int64_t found_lite = 0;
+  for (const std::string& p : prefixes) {
+    int k = p[0] - '0';
+    found_lite += lite.Search(k, catalog::SearchKeyFor(p.substr(1), k)) != 0;
+  }
+  theirs = Seconds(t);
+  if (found != found_lite) std::fprintf(stderr, "searches found %lld vs %lld\n",
+                                        static_cast<long long>(found),
+                                        static_cast<long long>(found_lite));
+  Row("prefix search (per search)", n, ours / kSearches, theirs / kSearches, "us", 1e6);
+
+  // Full walks of every index.
+  t = std::chrono::steady_clock::now();
+  int64_t entries = 0;
+  for (int k = 1; k <= 7; ++k) {
+    std::string key;
+    int32_t ref = 0;
+    for (auto st = cat->Search(k, "", &key, &ref); st.ok(); st = cat->Next(k, &key, &ref)) {
+      ++entries;
+    }
+  }
+  ours = Seconds(t);
+  t = std::chrono::steady_clock::now();
+  int64_t entries_lite = 0;
+  for (int k = 1; k <= 7; ++k) entries_lite += lite.Walk(k);
+  theirs = Seconds(t);
+  if (entries != entries_lite) std::fprintf(stderr, "walks saw %lld vs %lld entries\n",
+                                            static_cast<long long>(entries),
+                                            static_cast<long long>(entries_lite));
+  Row("walk 7 indexes (per entry)", n, ours / entries, theirs / entries_lite, "ns", 1e9);
+  std::printf("%8d  %-30s %12zu KB (page buffer %lld KB)\n", n, "store page cache in use",
+              cat->fileblock().pager().cached_pages() * 2424 / 1024,
+              static_cast<long long>(cache_bytes / 1024));
+  if (!(s = cat->Close()).ok()) StoreDie("close", s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_isam DIR [DURABLE_ADDS [CACHE_MB]]\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const int durable = argc > 2 ? std::atoi(argv[2]) : 300;
+  if (argc > 3) cache_bytes = int64_t{std::atoi(argv[3])} << 20;
+  std::printf("%8s  %-30s %15s %15s %9s\n", "records", "operation", "tarvolin", "sqlite",
+              "sqlite/tv");
+  for (int n : {10000, 100000}) RunSize(dir, n, durable);
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("peak resident set of the whole run: %ld KB\n", ru.ru_maxrss);
+  return 0;
+}

@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds the catalog store benchmark (release, no sanitizers) and runs it beside SQLite.
+# Usage: bench/isam/run.sh [DURABLE_ADDS [CACHE_MB]]   (defaults: 300 durable adds per size, a
+# 64 MB page buffer for the store and the same page cache for SQLite)
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$root/build-bench-isam
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVOLIN_BENCH=ON \
+  -DTARVOLIN_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_isam >/dev/null
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/tvbench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"$build/bin/bench_isam" "$work" "${1:-300}" "${2:-64}"
