@@ -15,6 +15,7 @@ Usage: run.py PATH/TO/tarvolin-disk [--runs N]
 import argparse
 import os
 import random
+import resource
 import shutil
 import statistics
 import subprocess
@@ -27,9 +28,14 @@ TRACK = 9216
 
 
 def timed(argv, env=None):
+    """Wall time and CPU time (user + system) of one whole process."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(argv, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
 
 
 def source_diskette(work, tool):
@@ -84,12 +90,16 @@ def main():
         with open(source, "rb") as a, open(diskette_b, "rb") as b:
             assert a.read() == b.read(), "the round trip changed the diskette"
 
-        print(f"diskette: {what}, {CAPACITY} bytes, {args.runs} runs each, median wall time")
-        medians = {name: statistics.median(times) for name, times in results.items()}
-        for name, median in medians.items():
-            print(f"  {name:30s} {median * 1000:8.2f} ms")
-        print(f"  read  ratio tarvolin/dd: {medians['tarvolin-disk read'] / medians['dd read (bs=9216)']:.2f}x")
-        print(f"  write ratio tarvolin/dd: {medians['tarvolin-disk write'] / medians['dd write (bs=9216)']:.2f}x")
+        print(f"diskette: {what}, {CAPACITY} bytes, {args.runs} runs each; medians")
+        wall = {name: statistics.median(w for w, _ in runs) for name, runs in results.items()}
+        cpu = {name: statistics.median(c for _, c in runs) for name, runs in results.items()}
+        print(f"  {'':30s} {'wall ms':>9s} {'cpu ms':>9s}")
+        for name in results:
+            print(f"  {name:30s} {wall[name] * 1000:9.2f} {cpu[name] * 1000:9.2f}")
+        for kind in ("read", "write"):
+            ours, dd = f"tarvolin-disk {kind}", f"dd {kind} (bs=9216)"
+            print(f"  {kind:5s} tarvolin/dd: wall {wall[ours] / wall[dd]:.2f}x, "
+                  f"cpu {cpu[ours] / cpu[dd]:.2f}x")
     finally:
         shutil.rmtree(work)
 
