@@ -680,6 +680,32 @@ TEST_F(CopyFileTest, BrowseClosedWithEscapeLeavesTheNameAndAnEmptyCatalogIsSaidS
   EXPECT_NE(field_row.find(images_ + "TYPED"), std::string::npos) << field_row;
 }
 
+// The real companion, found beside the running program: an image compressed by Copy Disk To File
+// comes back byte for byte through Copy File To Disk.
+TEST_F(CopyFileTest, RoundTripThroughTheRealCompanion) {
+  env_.program = platform::Env::Default()->ExecutablePath();
+  ASSERT_NE(LocateCompanion(env_, home_), "") << "tarvzip is built beside the test program";
+  WriteHostFile(diskette_, source_);
+  ctx_->working.image_path = images_ + "REAL";
+  ctx_->working.compress = true;
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // " Complete "
+  CopyDiskToFile(*ctx_);
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Complete "}));
+  ASSERT_TRUE(HostFileExists(images_ + "REAL.ZIP"));
+  ASSERT_FALSE(HostFileExists(images_ + "REAL.RIF"));
+
+  FormatDiskette(diskette_, 4, "BLANK");
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // " Another Copy? ": &No
+  CopyFileToDisk(*ctx_);
+  EXPECT_EQ(ReadHostFile(diskette_), source_);
+  EXPECT_FALSE(HostFileExists(images_ + "REAL.RIF"));
+  EXPECT_EQ(BoxTitles().back(), " Another Copy? ");
+}
+
 // --- Format A Diskette ------------------------------------------------------------------------------
 
 TEST_F(OperationsTest, FormatWritesTheLabelUpperCasedAndSignalsDone) {
