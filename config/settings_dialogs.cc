@@ -13,9 +13,9 @@
 namespace config {
 namespace {
 
-// On Cancel the dialog has not yet taken the value being typed into the focused control; it counts
-// as a change all the same when the control would accept it, so that "Save changes?" is asked
-// about it.
+// On Escape or the close symbol the dialog has not yet taken the value being typed into the
+// focused control; it counts as a change all the same when the control would accept it, so that
+// "Save changes?" is asked about it (and "&Yes" saves it).
 void TakeFocusedEdit(ui::Dialog& dialog) {
   ui::Control* control = dialog.focused();
   if (control == nullptr || !control->modified()) return;
