@@ -359,7 +359,7 @@ bool RadioGroup::FitsIn(int width, int height) const {
   if (row_ < 1 || col_ < 1 || row_ + height_ - 1 > height || col_ + width_ - 1 > width) return false;
   for (const Item& item : items_) {
     if (item.row < row_ || item.row >= row_ + height_ || item.col < col_ ||
-        item.col + static_cast<int>(item.caption.text.size()) + 3 >= col_ + width_ + 1) {
+        item.col + item.width - 1 > col_ + width_ - 1) {
       return false;
     }
   }

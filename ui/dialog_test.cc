@@ -88,6 +88,56 @@ TEST_F(DialogTest, UpAndDownMoveBetweenControlsAndInsideAVerticalRadioGroup) {
   EXPECT_EQ(network, 1) << "the group's choice is stored when the focus leaves it";
 }
 
+TEST_F(DialogTest, HorizontalRadioGroupByArrowsHotKeysAndMouse) {
+  uint8_t disk_class = 3;
+  std::string other;
+  auto d = CreateDialog(5, 5, 76, 16, kBlueRaised, " Test ", false, 0, true, true);
+  d->SetUserHook(DialogArrowHook);
+  AddTextField(*d, "&Name:", 2, 2, 'X', 2, 16, 10, 10, 13, &other);
+  RadioGroup& group = AddRadioGroup(*d, "Disk &Type...:", 3, 2, 3, 15, 40, 1, 0, false, 13,
+                                    &disk_class);
+  group.AddItem("1.44M", 3, 1, 1);
+  group.AddItem("1.2M", 2, 1, 10);
+  group.AddItem("720K", 1, 1, 20);
+  group.AddItem("360K", 0, 1, 30);
+  ASSERT_FALSE(DialogFailed(*d));
+  d->Draw();
+  // Interior row 3 is screen row 7; the group's column 1 is screen column 19.
+  EXPECT_EQ(Cells(7, 19, 56), "(\x07) 1.44M( ) 1.2M  ( ) 720K  ( ) 360K ");
+  term_.PushKey(AltKey('t'));
+  term_.PushKey(kKeyRight);
+  term_.PushKey(kKeyRight);  // 720K
+  term_.OnIdle([&] {
+    EXPECT_EQ(group.value(), 1);
+    term_.Click(19 + 29 + 5, 7);  // on "360K"
+  });
+  term_.OnIdle([&] {
+    EXPECT_EQ(group.value(), 0);
+    term_.PushKey(kKeyDown);  // the group uses the arrows: Down wraps to 1.44M
+    term_.PushKey(kKeyEnter);
+  });
+  EXPECT_EQ(d->Run(), kCmdSelect);
+  EXPECT_EQ(disk_class, 3);
+  // A button that runs past the group's width is a construction error.
+  group.AddItem("Too wide", 9, 1, 35);
+  AnswerBoxWithEnter();
+  EXPECT_TRUE(DialogFailed(*d));
+}
+
+TEST_F(DialogTest, ProtectedFieldShowsItsValueButTakesNoTyping) {
+  std::string name = "DISK1.RIF";
+  auto d = Make();
+  TextField& field = AddTextField(*d, "&Filename:", 2, 2, '!', 2, 13, 20, 12, 14, &name);
+  field.SetProtected(true);
+  term_.PushKey(kKeyEnd);
+  term_.Type("x");
+  term_.PushKey(kKeyBackspace);
+  term_.PushKey(kKeyEnter);
+  EXPECT_EQ(d->Run(), kCmdSelect);
+  EXPECT_EQ(name, "DISK1.RIF");
+  EXPECT_FALSE(field.modified());
+}
+
 TEST_F(DialogTest, CharacterFieldRefusesAValueOutsideItsRange) {
   char drive = 'A';
   auto d = Make();
