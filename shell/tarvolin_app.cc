@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_store.h"
+#include "config/settings_dialogs.h"
 #include "config/settings_file.h"
 #include "disk/drive_factory.h"
 #include "ops/app_context.h"
@@ -99,6 +100,11 @@ MenuActions BuildActions(App& app) {
   actions[kMenuFormatDiskette] = [&app] { ops::FormatADiskette(*app.context); };
   actions[kMenuDatabaseManagement] = [] { NotAvailable("Database Management"); };
   actions[kMenuUpgradeProgram] = [] { NotAvailable("The Upgrade Program"); };
+  // Both dialogs reread the settings file before they open.
+  actions[kMenuConfigurationOptions] = [&app] {
+    config::RunConfigurationOptions(app.settings_file, &app.settings);
+  };
+  actions[kMenuDefaults] = [&app] { config::RunDefaultsDialog(app.settings_file, &app.settings); };
   actions[kMenuAbout] = [&app] { ShowAbout(app); };
   return actions;
 }
