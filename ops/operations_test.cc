@@ -174,6 +174,100 @@ class OperationsTest : public ::testing::Test {
   std::unique_ptr<AppContext> ctx_;
 };
 
+// --- The dialogs ---------------------------------------------------------------------------------
+
+TEST_F(OperationsTest, DialogsStandWhereTheyBelongAndCarryTheirHelpTopics) {
+  ctx_->working.drive_letter = 'A';
+  ctx_->working.disk_class = disk::kFloppy144;
+  ctx_->working.compress = true;
+  ctx_->working.image_path = "/IMG/DISK1.RIF";
+  std::vector<int> help_asked;
+  ui::Processor(ui::ProcessorKind::kDialog).SetHelpProc([&](int topic) {
+    help_asked.push_back(topic);
+  });
+
+  // A cell run that must read exactly text, or (for buttons, titles) hold it within width cells.
+  struct Expect {
+    int row, col;
+    std::string text;
+    int width = 0;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::vector<Expect> cells;
+    int help;
+  } cases[] = {
+      // Interior columns 5-76, rows 3-23: interior (r, c) is screen (r + 2, c + 4).
+      {"Copy Disk To File",
+       [this] { CopyDiskToFile(*ctx_); },
+       {
+           {2, 5, " Copy Disk To File ", 72},
+           {4, 6, "Drive...........: [A]"},
+           {5, 6, "Disk Type.......:"},
+           {5, 23, "(\x07) 1.44M"},
+           {5, 32, "( ) 1.2M"},
+           {5, 42, "( ) 720K"},
+           {5, 52, "( ) 360K"},
+           {7, 6, "File To Create..: [/IMG/DISK1.RIF "},
+           {9, 6, "Compress File?..: [Y]"},
+           {11, 6, "Description # 1.: [ "},
+           {20, 6, "Description #10.: [ "},
+           {20, 75, "]"},
+           {22, 26, "Ok", 8},
+           {22, 37, "Cancel", 8},
+           {22, 48, "Clear", 8},
+       },
+       10},
+      // Interior columns 7-73, rows 8-18: interior (r, c) is screen (r + 7, c + 6).
+      {"Copy File To Disk",
+       [this] { CopyFileToDisk(*ctx_); },
+       {
+           {7, 7, " Copy File To Disk ", 67},
+           {9, 8, "File To Read: /IMG/DISK1.RIF "},
+           {9, 64, "Browse", 8},
+           {11, 8, "Target Drive: A"},
+           {12, 8, "Disk Type...:(\x07) 1.44M"},
+           {14, 8, "Verify Disk?: Y"},
+       },
+       11},
+      // Interior columns 11-69, rows 8-18: interior (r, c) is screen (r + 7, c + 10).
+      {"Format A Diskette",
+       [this] { FormatADiskette(*ctx_); },
+       {
+           {7, 11, " Disk Formatting Options ", 59},
+           {9, 12, "Drive.........: A"},
+           {10, 12, "Disk Type.....:(\x07) 1.44M"},
+           {12, 12, "Verify Disk?..: Y"},
+           {14, 12, "Volume Label..:            "},
+       },
+       13},
+  };
+  for (Case& c : cases) {
+    std::vector<std::string> seen;
+    CheckThenKeys(
+        [&] {
+          for (const Expect& e : c.cells) {
+            seen.push_back(ui::Tk().screen.RowText(e.row).substr(
+                static_cast<size_t>(e.col - 1), e.width > 0 ? e.width : e.text.size()));
+          }
+        },
+        {ui::kKeyF1, ui::kKeyEscape});
+    c.run();
+    for (size_t i = 0; i < c.cells.size(); ++i) {
+      const Expect& e = c.cells[i];
+      if (e.width > 0) {
+        EXPECT_NE(seen[i].find(e.text), std::string::npos) << c.what << ": " << seen[i];
+      } else {
+        EXPECT_EQ(seen[i], e.text) << c.what << " row " << e.row << " column " << e.col;
+      }
+    }
+    ASSERT_FALSE(help_asked.empty()) << c.what;
+    EXPECT_EQ(help_asked.back(), c.help) << c.what;
+  }
+  ui::Processor(ui::ProcessorKind::kDialog).SetHelpProc(nullptr);
+}
+
 // --- Copy Disk To File ------------------------------------------------------------------------------
 
 TEST_F(OperationsTest, CopyDiskToFileReadsRecordsAndReportsTheImage) {
