@@ -62,7 +62,7 @@ class CatalogFile {
   // Reads record ref; *image (when given) gets the stored bytes, the base for Update and Delete.
   // 8102 when the slot is free.
   isam::IsamStatus Read(int32_t ref, CatalogRecord* record, isam::Record* image = nullptr);
-  int32_t Count() const { return fileblock_->UsedRecords(); }
+  int32_t Count() { return fileblock_->UsedRecords(); }
 
   // The first entry of index 1-7 at or after the key of text (upper-cased and cut as keys are).
   isam::IsamStatus Search(int index, const std::string& text, std::string* key, int32_t* ref);

@@ -533,8 +533,36 @@ IsamStatus Fileblock::Finish(int rc) {
   return IsamStatus(pager_->CommitOp());
 }
 
+int Fileblock::BeginRead() {
+  ChangedParts changed;
+  int rc = station_->BeginRead(&changed);
+  if (rc == 0 && changed.any()) rc = pager_->Refresh(changed.part);
+  return rc;
+}
+
+void Fileblock::EndRead() {
+  pager_->EndRead();
+  (void)station_->EndRead();
+}
+
+int Fileblock::BeginWrite() {
+  ChangedParts changed;
+  int rc = station_->BeginWrite(&changed);
+  if (rc == 0 && changed.any()) rc = pager_->Refresh(changed.part);
+  return rc;
+}
+
+int Fileblock::EndWrite(int rc) {
+  ChangedParts mine;
+  if (rc == 0) mine.part = pager_->last_changed();
+  pager_->EndRead();
+  int released = station_->EndWrite(mine);
+  return rc != 0 ? rc : released;
+}
+
 IsamStatus Fileblock::AddRecord(const Record& image, int32_t* ref) {
   int rc = Precheck(true);
+  if (rc == 0) rc = BeginWrite();
   if (rc != 0) return IsamStatus(rc);
   Record rec = image;
   rec.resize(record_length(), 0);
@@ -548,9 +576,9 @@ IsamStatus Fileblock::AddRecord(const Record& image, int32_t* ref) {
     if (Indexed(key)) rc = BtreeInsert(pager_.get(), k, key, n);
   }
   if (rc != 0 && rc != kErrWriteFile && rc != kErrReadFile) rc = kErrKeyChangeUndone;
-  IsamStatus st = Finish(rc);
-  if (st.ok()) *ref = n;
-  return st;
+  rc = EndWrite(Finish(rc).code());
+  if (rc == 0) *ref = n;
+  return IsamStatus(rc);
 }
 
 int Fileblock::CheckAsRead(int32_t ref, const Record& as_read) {
@@ -572,10 +600,8 @@ IsamStatus Fileblock::UpdateRecord(int32_t ref, const Record& as_read, const Rec
   new_rec.resize(record_length(), 0);
   Put32(new_rec.data(), 0);
   if (old_rec == new_rec) return IsamStatus::Ok();
-  if ((rc = CheckAsRead(ref, old_rec)) != 0) {
-    pager_->EndRead();
-    return IsamStatus(rc);
-  }
+  if ((rc = BeginWrite()) != 0) return IsamStatus(rc);
+  if ((rc = CheckAsRead(ref, old_rec)) != 0) return IsamStatus(EndWrite(rc));
   pager_->BeginOp();
   for (int k = 1; rc == 0 && k <= key_count(); ++k) {
     Key old_key = KeyOf(old_rec, k);
@@ -589,18 +615,16 @@ IsamStatus Fileblock::UpdateRecord(int32_t ref, const Record& as_read, const Rec
   }
   if (rc == 0) rc = pager_->WriteSlot(ref, new_rec);
   if (rc != 0 && rc != kErrWriteFile && rc != kErrReadFile) rc = kErrKeyChangeUndone;
-  return Finish(rc);
+  return IsamStatus(EndWrite(Finish(rc).code()));
 }
 
 IsamStatus Fileblock::DeleteRecord(int32_t ref, const Record& as_read) {
   int rc = Precheck(true);
+  if (rc == 0) rc = BeginWrite();
   if (rc != 0) return IsamStatus(rc);
   Record old_rec = as_read;
   old_rec.resize(record_length(), 0);
-  if ((rc = CheckAsRead(ref, old_rec)) != 0) {
-    pager_->EndRead();
-    return IsamStatus(rc);
-  }
+  if ((rc = CheckAsRead(ref, old_rec)) != 0) return IsamStatus(EndWrite(rc));
   pager_->BeginOp();
   for (int k = 1; rc == 0 && k <= key_count(); ++k) {
     Key key = KeyOf(old_rec, k);
@@ -610,23 +634,27 @@ IsamStatus Fileblock::DeleteRecord(int32_t ref, const Record& as_read) {
   }
   if (rc == 0) rc = pager_->FreeSlot(ref);
   if (rc != 0 && rc != kErrWriteFile && rc != kErrReadFile) rc = kErrKeyChangeUndone;
-  return Finish(rc);
+  return IsamStatus(EndWrite(Finish(rc).code()));
 }
 
 IsamStatus Fileblock::ReadRecord(int32_t ref, Record* image) {
   int rc = Precheck(false);
+  if (rc == 0) rc = BeginRead();
   if (rc != 0) return IsamStatus(rc);
   rc = pager_->ReadSlot(ref, image);
-  pager_->EndRead();
+  EndRead();
   return IsamStatus(rc);
 }
 
-int32_t Fileblock::UsedRecords() const {
-  return pager_->data_header().slot_count - pager_->data_header().free_count;
+int32_t Fileblock::UsedRecords() {
+  if (Precheck(false) != 0 || BeginRead() != 0) return 0;
+  int32_t used = pager_->data_header().slot_count - pager_->data_header().free_count;
+  EndRead();
+  return used;
 }
 
 IsamStatus Fileblock::Position(int rc, int k, std::string* key, int32_t* ref) {
-  pager_->EndRead();
+  EndRead();
   const Cursor& c = cursors_[k];
   if (c.state() == Cursor::State::kAt && (rc == 0 || rc == kErrNoKeyAndRef)) {
     key->assign(reinterpret_cast<const char*>(c.key().bytes), c.key().len);
@@ -635,10 +663,16 @@ IsamStatus Fileblock::Position(int rc, int k, std::string* key, int32_t* ref) {
   return IsamStatus(rc);
 }
 
-IsamStatus Fileblock::SearchKey(int k, const std::string& key, std::string* found_key,
-                                int32_t* ref) {
+int Fileblock::PrecheckIndex(int k) {
   int rc = Precheck(false);
   if (rc == 0 && (k < 1 || k > key_count())) rc = kErrInvalidKeyNumber;
+  if (rc == 0) rc = BeginRead();
+  return rc;
+}
+
+IsamStatus Fileblock::SearchKey(int k, const std::string& key, std::string* found_key,
+                                int32_t* ref) {
+  int rc = PrecheckIndex(k);
   if (rc != 0) return IsamStatus(rc);
   Key want = Key::From(key);
   want.len = std::min<uint8_t>(want.len, static_cast<uint8_t>(key_len(k)));
@@ -648,8 +682,7 @@ IsamStatus Fileblock::SearchKey(int k, const std::string& key, std::string* foun
 
 IsamStatus Fileblock::FindKeyAndRef(int k, const std::string& key, int32_t ref, int direction,
                                     std::string* found_key, int32_t* found_ref) {
-  int rc = Precheck(false);
-  if (rc == 0 && (k < 1 || k > key_count())) rc = kErrInvalidKeyNumber;
+  int rc = PrecheckIndex(k);
   if (rc != 0) return IsamStatus(rc);
   Key want = Key::From(key);
   want.len = std::min<uint8_t>(want.len, static_cast<uint8_t>(key_len(k)));
@@ -665,15 +698,13 @@ IsamStatus Fileblock::FindKeyAndRef(int k, const std::string& key, int32_t ref, 
 }
 
 IsamStatus Fileblock::NextKey(int k, std::string* key, int32_t* ref) {
-  int rc = Precheck(false);
-  if (rc == 0 && (k < 1 || k > key_count())) rc = kErrInvalidKeyNumber;
+  int rc = PrecheckIndex(k);
   if (rc != 0) return IsamStatus(rc);
   return Position(cursors_[k].Next(pager_.get(), k), k, key, ref);
 }
 
 IsamStatus Fileblock::PrevKey(int k, std::string* key, int32_t* ref) {
-  int rc = Precheck(false);
-  if (rc == 0 && (k < 1 || k > key_count())) rc = kErrInvalidKeyNumber;
+  int rc = PrecheckIndex(k);
   if (rc != 0) return IsamStatus(rc);
   return Position(cursors_[k].Prev(pager_.get(), k), k, key, ref);
 }
@@ -764,6 +795,7 @@ IsamStatus Fileblock::Verify(VerifyReport* report) {
   *report = VerifyReport{};
   int rc = Precheck(false);
   if (rc == 0 && !options_.build_key) rc = kErrBuildKey;
+  if (rc == 0) rc = BeginRead();
   if (rc != 0) return IsamStatus(rc);
   Verifier v(pager_.get(), report);
   const DataHeader& dh = pager_->data_header();
@@ -834,7 +866,7 @@ IsamStatus Fileblock::Verify(VerifyReport* report) {
     }
     if (!same) v.Problem(name + ": entries differ from the records' keys");
   }
-  pager_->EndRead();
+  EndRead();
   return IsamStatus::Ok();
 }
 

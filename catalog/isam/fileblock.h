@@ -127,7 +127,8 @@ class Fileblock {
   IsamStatus DeleteRecord(int32_t ref, const Record& as_read);
   // The image of record ref. 10130 for ref 0 or below, 10070 beyond the last slot.
   IsamStatus ReadRecord(int32_t ref, Record* image);
-  int32_t UsedRecords() const;
+  // Records in use (0 when the fileblock cannot be read).
+  int32_t UsedRecords();
 
   // The first entry of index k whose key is >= key; 10210 when there is none.
   IsamStatus SearchKey(int k, const std::string& key, std::string* found_key, int32_t* ref);
@@ -156,6 +157,12 @@ class Fileblock {
   Fileblock(std::unique_ptr<Pager> pager, std::unique_ptr<Station> station, OpenOptions options);
 
   int Precheck(bool changing) const;
+  // Locks of the station around one operation; taking one applies what other stations changed.
+  int BeginRead();
+  void EndRead();
+  int BeginWrite();
+  int EndWrite(int rc);
+  int PrecheckIndex(int k);
   Key KeyOf(const Record& record, int k) const;
   bool Indexed(const Key& key) const { return key.len > 0 || options_.store_empty_keys; }
   int CheckAsRead(int32_t ref, const Record& as_read);

@@ -491,10 +491,11 @@ int Pager::RestoreOnDisk() {
 
 int Pager::CommitOp() {
   if (broken_) return kErrRepairFailed;
-  bool changed = data_header_saved_ || !page_images_.empty() || !slot_images_.empty() ||
-                 std::find(key_header_saved_.begin(), key_header_saved_.end(), true) !=
-                     key_header_saved_.end();
-  if (!changed) {
+  last_changed_.assign(key_count() + 1, false);
+  last_changed_[0] = data_header_saved_ || !slot_images_.empty();
+  for (int k = 1; k <= key_count(); ++k) last_changed_[k] = key_header_saved_[k];
+  for (const PreImage& img : page_images_) last_changed_[img.k] = true;
+  if (std::find(last_changed_.begin(), last_changed_.end(), true) == last_changed_.end()) {
     EndOp();
     return 0;
   }
@@ -553,6 +554,38 @@ int Pager::AbortOp(int cause) {
   journal_written_ = false;
   EndOp();
   return result;
+}
+
+int Pager::Refresh(const std::vector<bool>& parts) {
+  if (!parts.empty() && parts[0]) {
+    uint8_t raw[kDataHeaderSize];
+    size_t got = 0;
+    if (!ReadExact(dat_.get(), 0, raw, sizeof raw, &got) || got != sizeof raw) return kErrReadFile;
+    DataHeader h = DecodeDataHeader(raw);
+    h.key_count = data_header_.key_count;
+    data_header_ = h;
+  }
+  for (int k = 1; k <= key_count() && static_cast<size_t>(k) < parts.size(); ++k) {
+    if (!parts[k]) continue;
+    uint8_t raw[kKeyHeaderSize];
+    size_t got = 0;
+    if (!ReadExact(ix_.get(), key_offsets_[k], raw, sizeof raw, &got) || got != sizeof raw) {
+      return kErrReadFile;
+    }
+    key_headers_[k] = DecodeKeyHeader(raw);
+    ++versions_[k];
+    for (auto it = cache_.begin(); it != cache_.end();) {
+      if (static_cast<int>(it->first >> 32) == k && !it->second.dirty) {
+        lru_.erase(it->second.lru);
+        cache_used_ -= PageLength(key_lens_[k]);
+        it = cache_.erase(it);
+        ++evictions_;
+      } else {
+        ++it;
+      }
+    }
+  }
+  return 0;
 }
 
 int Pager::Flush() {

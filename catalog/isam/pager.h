@@ -89,6 +89,12 @@ class Pager {
   // Writes every pending page and header back with OpenFlag 0 and syncs (a clean close).
   int Flush();
 
+  // The parts (0 the data header, k index k) the last committed operation changed.
+  const std::vector<bool>& last_changed() const { return last_changed_; }
+  // Forgets what another station changed: re-reads the data header (part 0) and, for each flagged
+  // index, its key header, dropping its cached pages. 10070 when a header cannot be read.
+  int Refresh(const std::vector<bool>& parts);
+
  private:
   struct Entry {
     bool free = false;      // a free page slot: only link is meaningful
@@ -158,6 +164,7 @@ class Pager {
   std::unordered_map<int32_t, size_t> slot_image_index_;
   std::unordered_map<int32_t, std::vector<uint8_t>> pending_slots_;
   std::vector<int32_t> pending_order_;
+  std::vector<bool> last_changed_;
   bool files_touched_ = false;  // the operation already wrote to the data or index file
   bool journal_written_ = false;
 };
