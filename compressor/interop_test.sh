@@ -75,6 +75,9 @@ for level in 0 5 9; do
   (cd "$work/src" && zip -q -"$level" "$work/info-$level.zip" TEXT.RIF IMAGE.RIF NOISE.RIF EMPTY.RIF)
   extract_and_compare "$work/info-$level.zip" "$work/src"
 done
+# Sizes and CRC in data descriptors after the data (bit 3), as streaming writers make them.
+(cd "$work/src" && zip -q -fd "$work/info-fd.zip" TEXT.RIF IMAGE.RIF NOISE.RIF EMPTY.RIF)
+extract_and_compare "$work/info-fd.zip" "$work/src"
 python3 - "$work/src" "$work/python.zip" <<'PY'
 import os, sys, zipfile
 src, out = sys.argv[1], sys.argv[2]

@@ -76,11 +76,22 @@ std::vector<uint8_t> BuildArchive(const std::vector<HandMember>& members) {
     r.uncompressed_size = m.uncompressed_size;
     r.name_length = static_cast<uint16_t>(m.name.size());
     r.local_header_offset = static_cast<uint32_t>(out.size());
+    if (m.descriptor) r.flags |= kFlagDataDescriptor;
+    LocalHeader local = LocalHeaderFor(r);
+    if (m.descriptor) local.crc32 = local.compressed_size = local.uncompressed_size = 0;
     uint8_t header[kLocalHeaderSize];
-    EncodeLocalHeader(LocalHeaderFor(r), std::span<uint8_t, kLocalHeaderSize>(header));
+    EncodeLocalHeader(local, std::span<uint8_t, kLocalHeaderSize>(header));
     out.insert(out.end(), header, header + kLocalHeaderSize);
     out.insert(out.end(), m.name.begin(), m.name.end());
     out.insert(out.end(), m.data.begin(), m.data.end());
+    if (m.descriptor) {
+      uint8_t descriptor[16];
+      StoreLe32(descriptor, kDataDescriptorSignature);
+      StoreLe32(descriptor + 4, r.crc32);
+      StoreLe32(descriptor + 8, r.compressed_size);
+      StoreLe32(descriptor + 12, r.uncompressed_size);
+      out.insert(out.end(), descriptor, descriptor + 16);
+    }
     records.push_back(r);
   }
   EndRecord end;

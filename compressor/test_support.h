@@ -42,6 +42,8 @@ struct HandMember {
   std::vector<uint8_t> data;  // as stored (already compressed)
   uint32_t crc32 = 0;
   uint32_t uncompressed_size = 0;
+  // Sizes and CRC in a data descriptor after the data (flag bit 3), zero in the local header.
+  bool descriptor = false;
 };
 std::vector<uint8_t> BuildArchive(const std::vector<HandMember>& members);
 // A raw deflate stream of data made only of stored blocks (zlib level 0).

@@ -476,6 +476,25 @@ TEST(ZipArchiveTest, AddingToAnExistingArchiveKeepsItsMembersAndComment) {
   EXPECT_EQ(ReadBytes(scratch.File("B.RIF")), RandomData(500, 1));
 }
 
+TEST(ZipArchiveTest, CopiedMembersKeepTheirDataDescriptors) {
+  ScratchDirectory scratch;
+  const std::vector<uint8_t> text = TextData(5000);
+  HandMember streamed{"S.TXT", kMethodDeflated, 0, 20, StoredBlockDeflate(text),
+                      Crc32(0, text.data(), text.size()), 5000, true};
+  WriteBytes(scratch.File("D.ZIP"), BuildArchive({streamed}));
+  WriteBytes(scratch.File("B.RIF"), TextData(700));
+  ASSERT_EQ(Compress(Host(), "D.ZIP", "B.RIF"), kZipOk);
+  std::filesystem::remove(scratch.File("B.RIF"));
+  ASSERT_EQ(Extract(Host(), "D.ZIP"), kZipOk);
+  EXPECT_EQ(ReadBytes(scratch.File("S.TXT")), text);
+  EXPECT_EQ(ReadBytes(scratch.File("B.RIF")), TextData(700));
+  // The second member starts right after the first one's descriptor.
+  const std::vector<ParsedMember> members = ParseArchive(ReadBytes(scratch.File("D.ZIP")), nullptr);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[1].central.local_header_offset,
+            kLocalHeaderSize + 5 + members[0].central.compressed_size + 16);
+}
+
 TEST(ZipArchiveTest, CancelDuringCompressionOfANewArchiveLeavesAnEmptyFile) {
   ScratchDirectory scratch;
   WriteBytes(scratch.File("IMAGE.RIF"), TextData(50000));
