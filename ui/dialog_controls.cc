@@ -82,7 +82,9 @@ void Field::Draw(bool focused) {
   if (d.right_delimiter() != 0) {
     w.Write(row_, col_ + width_, std::string(1, d.right_delimiter()), scheme().text);
   }
-  std::string shown = first_ < static_cast<int>(text_.size()) ? text_.substr(static_cast<size_t>(first_)) : "";
+  // A field without the focus shows the start of its text.
+  int start = focused ? first_ : 0;
+  std::string shown = start < static_cast<int>(text_.size()) ? text_.substr(static_cast<size_t>(start)) : "";
   shown.resize(static_cast<size_t>(width_), ' ');
   uint8_t attr = focused ? scheme().field_focus : scheme().field;
   if (disabled_) attr = Dimmed(attr);
