@@ -528,6 +528,17 @@ Key Fileblock::KeyOf(const Record& record, int k) const {
   return key;
 }
 
+namespace {
+
+// A failed key step is reported as undone (8103), unless it was a read, write or consistency
+// failure, whose own code says more.
+int KeyStepCode(int rc) {
+  if (rc == 0 || rc == kErrWriteFile || rc == kErrReadFile || rc == kErrConsistency) return rc;
+  return kErrKeyChangeUndone;
+}
+
+}  // namespace
+
 IsamStatus Fileblock::Finish(int rc) {
   if (rc != 0) return IsamStatus(pager_->AbortOp(rc));
   return IsamStatus(pager_->CommitOp());
@@ -575,7 +586,7 @@ IsamStatus Fileblock::AddRecord(const Record& image, int32_t* ref) {
     Key key = KeyOf(rec, k);
     if (Indexed(key)) rc = BtreeInsert(pager_.get(), k, key, n);
   }
-  if (rc != 0 && rc != kErrWriteFile && rc != kErrReadFile) rc = kErrKeyChangeUndone;
+  rc = KeyStepCode(rc);
   rc = EndWrite(Finish(rc).code());
   if (rc == 0) *ref = n;
   return IsamStatus(rc);
@@ -614,7 +625,7 @@ IsamStatus Fileblock::UpdateRecord(int32_t ref, const Record& as_read, const Rec
     if (rc == 0 && Indexed(new_key)) rc = BtreeInsert(pager_.get(), k, new_key, ref);
   }
   if (rc == 0) rc = pager_->WriteSlot(ref, new_rec);
-  if (rc != 0 && rc != kErrWriteFile && rc != kErrReadFile) rc = kErrKeyChangeUndone;
+  rc = KeyStepCode(rc);
   return IsamStatus(EndWrite(Finish(rc).code()));
 }
 
@@ -633,7 +644,7 @@ IsamStatus Fileblock::DeleteRecord(int32_t ref, const Record& as_read) {
     if (rc == kErrKeyNotFound) rc = 0;
   }
   if (rc == 0) rc = pager_->FreeSlot(ref);
-  if (rc != 0 && rc != kErrWriteFile && rc != kErrReadFile) rc = kErrKeyChangeUndone;
+  rc = KeyStepCode(rc);
   return IsamStatus(EndWrite(Finish(rc).code()));
 }
 

@@ -439,6 +439,28 @@ TEST_F(FileblockTest, DialogFileOutsideSaveModeIsReplayedThenDeleted) {
   EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), kErrRepairFailed);
 }
 
+TEST_F(FileblockTest, BrokenFreeChainsAreConsistencyErrors) {
+  Create();
+  Open();
+  for (int i = 0; i < 3; ++i) Add({"C" + std::to_string(i)});
+  Record rec;
+  ASSERT_TRUE(fb_->ReadRecord(2, &rec).ok());
+  ASSERT_TRUE(fb_->DeleteRecord(2, rec).ok());
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  // Slot 2 heads the free chain; make its link point past the last slot.
+  std::vector<uint8_t> dat = ReadHostFile(dir_.File("TARVOLIN.DAT"));
+  Put32(dat.data() + 2 * 662, 9);
+  WriteHostFile(dir_.File("TARVOLIN.DAT"), dat);
+  Open();
+  int32_t ref = 0;
+  EXPECT_EQ(fb_->AddRecord(MakeRecord({"X"}), &ref).code(), kErrConsistency);
+  EXPECT_EQ(fb_->UsedRecords(), 2);  // nothing changed
+  VerifyReport report;
+  ASSERT_TRUE(fb_->Verify(&report).ok());
+  EXPECT_FALSE(report.sound);
+}
+
 TEST_F(FileblockTest, ReadOnlyRefusesChanges) {
   Create();
   OpenOptions ro = TestOptions();
