@@ -75,6 +75,7 @@ TrackBuffer DiskDrive::AllocTrackBuffer(size_t bytes) {
 }
 
 bool DiskDrive::ReadDosDriveSpace(DriveSpace* space) {
+  MediaCheck();
   uint8_t boot[kBootSectorSize];
   if (ReadTrack(0, 0, 1, 1, boot) != kStatusOk) return false;
   auto bpb = DecodeBootSector(boot);

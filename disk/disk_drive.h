@@ -130,6 +130,9 @@ class DiskDrive {
   virtual DiskStatus DoFormat(uint8_t cylinder, uint8_t head, uint8_t sectors_per_track,
                               const uint8_t* address_fields) = 0;
   virtual DiskStatus DoSetDasdType(uint8_t code) = 0;
+  // Called when DOS checks the diskette before trusting it (the free-space query): a back end that
+  // keeps what it knows about its diskette between requests looks afresh.
+  virtual void MediaCheck() {}
 
  private:
   template <typename Attempt>

@@ -56,12 +56,21 @@ VirtualDisketteDrive::VirtualDisketteDrive(platform::Env& env, uint8_t bios_driv
                                            std::string path, Options options)
     : DiskDrive(bios_drive), env_(env), path_(std::move(path)), options_(options) {}
 
-VirtualDisketteDrive::Medium VirtualDisketteDrive::Inspect(bool for_writing) {
-  Medium medium;
+VirtualDisketteDrive::Medium& VirtualDisketteDrive::Inspect(bool for_writing) {
+  uint64_t now = env_.NowMillis();
+  if (held_.present && now - held_at_ms_ <= kHoldMillis &&
+      (!for_writing || held_.checked_for_writing)) {
+    held_at_ms_ = now;
+    return held_;
+  }
+  held_ = Medium();
+  held_at_ms_ = now;
+  Medium& medium = held_;
   uint8_t attributes = 0;
   if (for_writing) {
     if (!env_.GetAttributes(path_, &attributes).ok()) return medium;
     medium.write_protected = (attributes & platform::kAttrReadOnly) != 0;
+    medium.checked_for_writing = true;
   }
   platform::OpenMode mode = for_writing && !medium.write_protected
                                 ? platform::OpenMode::kReadWrite
@@ -80,8 +89,11 @@ VirtualDisketteDrive::Medium VirtualDisketteDrive::Inspect(bool for_writing) {
   }
   medium.present = true;
   medium.geometry = GeometryForImageSize(medium.size);
+  medium.bad = BadSectors();
   return medium;
 }
+
+void VirtualDisketteDrive::ForgetMedium() { held_ = Medium(); }
 
 std::set<uint32_t> VirtualDisketteDrive::BadSectors() {
   std::set<uint32_t> bad;
@@ -134,7 +146,7 @@ DiskStatus VirtualDisketteDrive::CheckTransfer(const Medium& medium, uint8_t cyl
 uint8_t VirtualDisketteDrive::FirstBadSector(const Medium& medium, uint8_t cylinder,
                                              uint8_t head, uint8_t first_sector,
                                              uint8_t count) {
-  std::set<uint32_t> bad = BadSectors();
+  const std::set<uint32_t>& bad = medium.bad;
   if (bad.empty()) return 0;
   uint32_t spt = medium.geometry->sectors_per_track;
   for (unsigned s = first_sector; s < unsigned{first_sector} + count; ++s) {
@@ -156,7 +168,7 @@ void VirtualDisketteDrive::Delay() {
 DiskStatus VirtualDisketteDrive::DoRead(uint8_t cylinder, uint8_t head, uint8_t first_sector,
                                         uint8_t count, uint8_t* buffer) {
   Delay();
-  Medium medium = Inspect(false);
+  Medium& medium = Inspect(false);
   if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
     return status;
   }
@@ -176,7 +188,7 @@ DiskStatus VirtualDisketteDrive::DoRead(uint8_t cylinder, uint8_t head, uint8_t 
 DiskStatus VirtualDisketteDrive::DoWrite(uint8_t cylinder, uint8_t head, uint8_t first_sector,
                                          uint8_t count, const uint8_t* buffer) {
   Delay();
-  Medium medium = Inspect(true);
+  Medium& medium = Inspect(true);
   if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
     return status;
   }
@@ -193,7 +205,7 @@ DiskStatus VirtualDisketteDrive::DoWrite(uint8_t cylinder, uint8_t head, uint8_t
 DiskStatus VirtualDisketteDrive::DoVerify(uint8_t cylinder, uint8_t head, uint8_t first_sector,
                                           uint8_t count) {
   Delay();
-  Medium medium = Inspect(false);
+  Medium& medium = Inspect(false);
   if (DiskStatus status = CheckTransfer(medium, cylinder, head, first_sector, count)) {
     return status;
   }
@@ -204,7 +216,7 @@ DiskStatus VirtualDisketteDrive::DoFormat(uint8_t cylinder, uint8_t head,
                                           uint8_t sectors_per_track,
                                           const uint8_t* address_fields) {
   Delay();
-  Medium medium = Inspect(true);
+  Medium& medium = Inspect(true);
   if (!medium.present) return kTimeout;
   if (head > 1) return kInvalidCommand;
   if (cylinder >= DriveCylinders(options_.drive_type)) return kSeekFailed;
@@ -227,8 +239,11 @@ DiskStatus VirtualDisketteDrive::DoFormat(uint8_t cylinder, uint8_t head,
     std::vector<uint8_t> fill(
         ImageSize(geometry.cylinders, geometry.sectors_per_track, kBytesPerSector), kFormatFill);
     if (!file->Truncate(0).ok() || !file->Write(0, fill.data(), fill.size()).ok()) {
+      ForgetMedium();
       return kControllerFailed;
     }
+    medium.size = fill.size();
+    medium.geometry = geometry;
     return kStatusOk;
   }
   std::vector<uint8_t> fill(size_t{sectors_per_track} * kBytesPerSector, kFormatFill);

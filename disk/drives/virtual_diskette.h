@@ -1,7 +1,10 @@
 // The simulated drive: a file on the host is the diskette in it.
 //
-// The file's state is looked at afresh on every request, so a test or a person can "change the
-// diskette" between operations:
+// The drive looks at its file when a request comes and keeps what it found (the open file, its
+// geometry, write protection and bad sectors) only while requests follow each other closely, as
+// within one operation; a drive reset, DOS's media check (the free-space query every operation
+// starts with) or a pause of more than half a second makes it look afresh, so a test or a person
+// can "change the diskette" between operations:
 //   - no file: no diskette in the drive (80h "Disk timed out" on every request);
 //   - an empty file: a blank, never formatted diskette (02h "Address mark not found");
 //   - 368,640 / 737,280 / 1,228,800 / 1,474,560 bytes: a diskette formatted with that geometry,
@@ -48,7 +51,8 @@ class VirtualDisketteDrive : public DiskDrive {
   uint8_t patched_sectors_per_track() const { return patched_sectors_; }
   uint8_t last_set_dasd_code() const { return last_dasd_code_; }
 
-  void ResetDrive() override {}
+  // A reset makes the drive look at its diskette afresh at the next request.
+  void ResetDrive() override { ForgetMedium(); }
   BiosDriveType GetBiosDriveType() override { return options_.drive_type; }
   DasdAnswer GetDasdType() override;
   DiskStatus SetMediaTypeForFormat(uint8_t last_cylinder, uint8_t sectors_per_track) override;
@@ -65,6 +69,7 @@ class VirtualDisketteDrive : public DiskDrive {
   DiskStatus DoFormat(uint8_t cylinder, uint8_t head, uint8_t sectors_per_track,
                       const uint8_t* address_fields) override;
   DiskStatus DoSetDasdType(uint8_t code) override;
+  void MediaCheck() override { ForgetMedium(); }
 
  private:
   // What is in the drive right now, with the diskette file open for the request (for writing
@@ -72,11 +77,16 @@ class VirtualDisketteDrive : public DiskDrive {
   struct Medium {
     bool present = false;
     bool write_protected = false;
+    bool checked_for_writing = false;  // write protection known, file open for writing if allowed
     std::optional<DiskGeometry> geometry;  // none: blank or unformatted
     uint64_t size = 0;
     std::unique_ptr<platform::File> file;
+    std::set<uint32_t> bad;
   };
-  Medium Inspect(bool for_writing);
+  // How long what the drive found stays trusted after a request (Env clock).
+  static constexpr uint64_t kHoldMillis = 500;
+  Medium& Inspect(bool for_writing);
+  void ForgetMedium();
   std::set<uint32_t> BadSectors();
   // Checks a transfer against the medium; 0 when the sectors exist.
   DiskStatus CheckTransfer(const Medium& medium, uint8_t cylinder, uint8_t head,
@@ -93,6 +103,8 @@ class VirtualDisketteDrive : public DiskDrive {
   uint8_t patched_gap_ = 0;
   uint8_t patched_sectors_ = 0;
   uint8_t last_dasd_code_ = 0;
+  Medium held_;
+  uint64_t held_at_ms_ = 0;
 };
 
 // The cylinders a drive of this type can reach (40 for 360 KB, 80 for the others; 0 for none).

@@ -144,6 +144,27 @@ TEST_F(VirtualDisketteTest, MediaTypeForFormatFollowsTheDrive) {
   EXPECT_EQ(MakeDrive(4).SetMediaTypeForFormat(79, 18), 0x80);
 }
 
+TEST_F(VirtualDisketteTest, DisketteChangesAreSeenAfterAResetOrAPause) {
+  WriteHostFile(path_, std::vector<uint8_t>(1474560, 0));
+  auto& drive = MakeDrive(4);
+  ASSERT_EQ(drive.ReadTrack(0, 0, 1, 18, buffer_), 0);
+  std::filesystem::remove(path_);
+  // Within an operation the drive keeps the diskette it found...
+  EXPECT_EQ(drive.ReadTrack(0, 1, 1, 18, buffer_), 0);
+  // ...a pause makes it look again,
+  env_.SleepMillis(501);
+  EXPECT_EQ(drive.ReadTrack(0, 1, 1, 18, buffer_), 0x80);
+  // and so does a reset.
+  WriteHostFile(path_, std::vector<uint8_t>(737280, 0));
+  EXPECT_EQ(drive.ReadTrack(0, 0, 1, 9, buffer_), 0);
+  WriteHostFile(path_ + ".bad", {'1'});
+  drive.ResetDrive();
+  EXPECT_EQ(drive.ReadTrack(0, 0, 1, 9, buffer_), 0x10);
+  // Write protection is checked when the first write comes.
+  testing::MakeReadOnly(path_);
+  EXPECT_EQ(drive.WriteTrack(0, 0, 1, 9, buffer_), 0x03);
+}
+
 TEST_F(VirtualDisketteTest, DelaySleepsThroughTheEnvOncePerTrackRequest) {
   WriteHostFile(path_, std::vector<uint8_t>(1474560, 0));
   auto& drive = MakeDrive(4, 250);
