@@ -1,0 +1,159 @@
+// The whole program, headless: start-up in a fresh home, the exit path, a run-time error, and the
+// conversion of an old catalog.
+#include "shell/tarvolin_app.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "catalog/catalog_file.h"
+#include "catalog/catalog_record.h"
+#include "platform/fault_env.h"
+#include "ui/term/headless_terminal.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace shell {
+namespace {
+
+class TarvolinAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tvappXXXXXX";
+    home_ = mkdtemp(tmpl);
+    env_.SetEnvironment("TARVOLIN", home_);
+    env_.SetEnvironment("TARVOLIN_DRIVE_A", home_ + "/DRIVEA.IMG");
+    env_.SetEnvironment("TARVOLIN_DRIVE_B", "");
+  }
+  void TearDown() override { std::system(("rm -rf " + home_).c_str()); }
+
+  // Each string is typed when the program next waits with nothing left to read (boxes throw away
+  // one key typed ahead of them).
+  void Stages(const std::vector<std::string>& stages) {
+    for (const std::string& keys : stages) {
+      term_.OnIdle([this, keys] {
+        for (char c : keys) {
+          term_.PushKey(c == 27 ? ui::kKeyEscape : ui::KeyForChar(static_cast<uint8_t>(c)));
+        }
+      });
+    }
+  }
+  bool Shown(const std::string& title, const std::string& text_part) const {
+    for (const ui::BoxRecord& b : ui::Tk().box_log) {
+      if (b.title == title && b.text.find(text_part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(home_ + "/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool Exists(const std::string& name) const { return access((home_ + "/" + name).c_str(), F_OK) == 0; }
+
+  std::string home_;
+  ui::HeadlessTerminal term_;
+  platform::FaultEnv env_{platform::Env::Default()};
+};
+
+TEST_F(TarvolinAppTest, FirstStartCreatesItsFilesAndExitsAfterTheQuestion) {
+  // The settings box, the About box, then Exit Tarvolin and Yes.
+  Stages({"\r", "\x1b", "x", "y"});
+  EXPECT_EQ(RunTarvolin(&env_, &term_), 0);
+  EXPECT_TRUE(Shown(" Information ", "could not be found!  Tarvolin will create a new one for you."));
+  EXPECT_TRUE(Shown(" Warning ", "Are you sure you want to exit Tarvolin?"));
+  EXPECT_EQ(ReadFile("TARVOLIN.INI").rfind("INIVersion=1.14\r\n", 0), 0u);
+  EXPECT_TRUE(Exists("TARVOLIN.DAT"));
+  EXPECT_TRUE(Exists("TARVOLIN.IX"));
+  // The screen is reset at the end.
+  EXPECT_EQ(ui::Tk().screen.RowText(1), std::string(80, ' '));
+  EXPECT_EQ(ui::Tk().screen.At(1, 1).attr, 0x07);
+}
+
+// An Env on which the settings file exists but cannot be opened for reading.
+class UnreadableSettingsEnv : public platform::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  platform::Status OpenFile(const std::string& p, platform::OpenMode m,
+                            std::unique_ptr<platform::File>* f) override {
+    if (m == platform::OpenMode::kRead && p.find("TARVOLIN.INI") != std::string::npos) {
+      return platform::Status(platform::kErrAccessDenied, "denied");
+    }
+    return FaultEnv::OpenFile(p, m, f);
+  }
+};
+
+TEST_F(TarvolinAppTest, RunTimeErrorEndsInTheReportWithStatus1) {
+  std::ofstream(home_ + "/TARVOLIN.INI") << "INIVersion=1.14\r\n";
+  UnreadableSettingsEnv env(platform::Env::Default());
+  env.SetEnvironment("TARVOLIN", home_);
+  Stages({"\r"});
+  EXPECT_EQ(RunTarvolin(&env, &term_), 1);
+  ASSERT_FALSE(ui::Tk().box_log.empty());
+  const ui::BoxRecord& report = ui::Tk().box_log.back();
+  EXPECT_EQ(report.title, " Error! ");
+  EXPECT_NE(report.text.find("A run-time error has occurred."), std::string::npos);
+  EXPECT_NE(report.text.find("Address = "), std::string::npos);
+  EXPECT_NE(report.text.find("Code = 5\r"), std::string::npos);
+  EXPECT_NE(report.text.find("Message = File access denied "), std::string::npos);
+}
+
+TEST_F(TarvolinAppTest, OldCatalogIsConvertedOnce) {
+  // A catalog of the old 658-byte layout, and a settings file of version 1.01.
+  {
+    std::unique_ptr<isam::Store> store;
+    ASSERT_TRUE(isam::Store::Init(&env_, 0, 1 << 20, &store).ok());
+    isam::FileblockSpec spec = catalog::CatalogSpec();
+    spec.record_length = catalog::kOldRecordLength;
+    std::string name = catalog::CatalogFile::BaseName(home_ + "/");
+    ASSERT_TRUE(store->CreateFileblock(name, spec).ok());
+    isam::OpenOptions options;
+    options.build_key = [](const isam::Record& r, int k) { return catalog::BuildKey(r, k); };
+    std::unique_ptr<isam::Fileblock> fb;
+    ASSERT_TRUE(store->OpenFileblock(name, options, &fb).ok());
+    catalog::CatalogRecord record;
+    record.filename = "OLD.RIF";
+    record.location = "/IMAGES/";
+    int32_t ref = 0;
+    ASSERT_TRUE(fb->AddRecord(catalog::EncodeOldRecord(record), &ref).ok());
+    ASSERT_TRUE(fb->Close().ok());
+  }
+  std::ofstream(home_ + "/TARVOLIN.INI") << "[Tarvolin]\r\nINIVersion=1.01\r\n";
+
+  Stages({"\r", "\x1b", "x", "y"});
+  EXPECT_EQ(RunTarvolin(&env_, &term_), 0);
+  EXPECT_TRUE(Shown(" Information ", "Database has been converted to version 1.14 successfully!"));
+  EXPECT_EQ(ReadFile("TARVOLIN.INI").rfind("INIVersion=1.14\r\n", 0), 0u);
+
+  // The next start skips the conversion and finds the record in the new layout.
+  ui::HeadlessTerminal second;
+  platform::FaultEnv env2(platform::Env::Default());
+  env2.SetEnvironment("TARVOLIN", home_);
+  env2.SetEnvironment("TARVOLIN_DRIVE_A", home_ + "/DRIVEA.IMG");
+  for (const char* keys : {"\x1b", "x", "y"}) {
+    second.OnIdle([&second, keys] {
+      for (const char* c = keys; *c; ++c) {
+        second.PushKey(*c == 27 ? ui::kKeyEscape : ui::KeyForChar(static_cast<uint8_t>(*c)));
+      }
+    });
+  }
+  EXPECT_EQ(RunTarvolin(&env2, &second), 0);
+  EXPECT_FALSE(Shown(" Information ", "Database has been converted"));
+  std::unique_ptr<isam::Store> store;
+  ASSERT_TRUE(isam::Store::Init(&env2, 0, 1 << 20, &store).ok());
+  std::unique_ptr<catalog::CatalogFile> cat;
+  ASSERT_TRUE(catalog::CatalogFile::Open(store.get(), home_ + "/", {}, &cat).ok());
+  EXPECT_EQ(cat->Count(), 1);
+  catalog::CatalogRecord read;
+  ASSERT_TRUE(cat->Read(1, &read).ok());
+  EXPECT_EQ(read.filename, "OLD.RIF");
+  EXPECT_GT(read.date_added, 0);
+  ASSERT_TRUE(cat->Close().ok());
+}
+
+}  // namespace
+}  // namespace shell
