@@ -79,6 +79,9 @@ char AltLetter(Key k) {
   for (int i = 0; i < 26; ++i) {
     if (kLetterScan[i] == scan) return static_cast<char>('A' + i);
   }
+  // Alt with a digit: scan codes 78h-80h for 1-9, 81h for 0.
+  if (scan >= 0x78 && scan <= 0x80) return static_cast<char>('1' + (scan - 0x78));
+  if (scan == 0x81) return '0';
   return 0;
 }
 

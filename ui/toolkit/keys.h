@@ -53,7 +53,7 @@ Key CtrlKey(char letter);
 // The character of a key (0 for keys without one).
 inline uint8_t KeyChar(Key k) { return static_cast<uint8_t>(k & 0xFF); }
 inline uint8_t KeyScan(Key k) { return static_cast<uint8_t>(k >> 8); }
-// The letter of an Alt-letter key, or 0.
+// The letter (upper case) or digit of an Alt key, or 0.
 char AltLetter(Key k);
 
 }  // namespace ui
