@@ -470,6 +470,27 @@ TEST_F(OperationsTest, TypedLowerCaseRelativeNameIsMadeFromTheCurrentDirectory) 
   EXPECT_EQ(ctx_->working.image_path, images_ + "LONGFILE.RIF");
 }
 
+TEST_F(OperationsTest, DescriptionsAreReachedByTheirDigitHotKeys) {
+  FormatDiskette(diskette_, 4, "");
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = false;
+
+  std::vector<ui::Key> keys = {ui::AltKey('1')};
+  for (unsigned char c : std::string("First")) keys.push_back(ui::KeyForChar(c));
+  keys.push_back(ui::AltKey('0'));
+  for (unsigned char c : std::string("Tenth")) keys.push_back(ui::KeyForChar(c));
+  keys.push_back(ui::kKeyEnter);
+  Keys(keys);
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  CopyDiskToFile(*ctx_);
+
+  std::vector<catalog::CatalogRecord> records = CatalogRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].descriptions[0], "First");
+  EXPECT_EQ(records[0].descriptions[9], "Tenth");
+}
+
 TEST_F(OperationsTest, ReopeningShowsTheLastCopyAndClearRestoresTheDefaults) {
   FormatDiskette(diskette_, 4, "");
   ctx_->working.image_path = images_ + "DISK1";
