@@ -1,6 +1,7 @@
 // The help procedure.
 #include "ui/help.h"
 
+#include "platform/path.h"
 #include "ui/boxes.h"
 #include "ui/toolkit/command_processor.h"
 #include "ui/toolkit/toolkit.h"
@@ -14,6 +15,17 @@ std::string& PathStore() {
 }
 
 }  // namespace
+
+std::string LocateHelpFile(platform::Env& env, const std::string& home_directory) {
+  std::string in_home = platform::AddTrailingSeparator(home_directory) + kHelpFileName;
+  if (env.FileExists(in_home)) return in_home;
+  std::string program = env.ExecutablePath();
+  if (!program.empty()) {
+    std::string beside = platform::DirectoryPart(program) + kHelpFileName;
+    if (env.FileExists(beside)) return beside;
+  }
+  return in_home;
+}
 
 void SetHelpFilePath(const std::string& path) { PathStore() = path; }
 

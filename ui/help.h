@@ -11,9 +11,17 @@
 #include <memory>
 #include <string>
 
+#include "platform/env.h"
 #include "ui/help_window.h"
 
 namespace ui {
+
+inline constexpr char kHelpFileName[] = "TARVOLIN.HLP";
+
+// Where the help file is: TARVOLIN.HLP in the home directory when it is there, else beside the
+// running program when it is there (an installed copy), else the home directory's path, which
+// the missing-file message then names.
+std::string LocateHelpFile(platform::Env& env, const std::string& home_directory);
 
 // The full path of the help file (HomeDirectory + "TARVOLIN.HLP"); the program sets it at start-up.
 void SetHelpFilePath(const std::string& path);

@@ -249,6 +249,33 @@ TEST_F(HelpTest, ZoomResizeDragAndANewWindowEachTime) {
   EXPECT_TRUE(HelpProcedure(17));
 }
 
+// An Env whose program runs from a directory of the test's choosing.
+class ProgramAtEnv : public platform::EnvWrapper {
+ public:
+  ProgramAtEnv(platform::Env* target, std::string program)
+      : EnvWrapper(target), program_(std::move(program)) {}
+  std::string ExecutablePath() override { return program_; }
+
+ private:
+  std::string program_;
+};
+
+TEST_F(HelpTest, HelpFileIsFoundInTheHomeDirectoryThenBesideTheProgram) {
+  std::string home = dir_ + "/home/";
+  std::string bin = dir_ + "/bin/";
+  for (const std::string& d : {dir_ + "/home", dir_ + "/bin"}) {
+    env_.CreateDirectory(d).ok();  // may exist from an earlier run
+    ASSERT_TRUE(env_.DirectoryExists(d)) << d;
+  }
+  ProgramAtEnv env(&env_, bin + "tarvolin");
+  EXPECT_EQ(LocateHelpFile(env, home), home + "TARVOLIN.HLP") << "neither: the home path";
+  ASSERT_TRUE(env_.RenameFile(path_, bin + "TARVOLIN.HLP").ok());
+  EXPECT_EQ(LocateHelpFile(env, dir_ + "/home"), bin + "TARVOLIN.HLP");
+  ASSERT_TRUE(env_.RenameFile(bin + "TARVOLIN.HLP", home + "TARVOLIN.HLP").ok());
+  EXPECT_EQ(LocateHelpFile(env, home), home + "TARVOLIN.HLP");
+  env_.DeleteFile(home + "TARVOLIN.HLP").ok();
+}
+
 TEST_F(HelpTest, MainMenuEntriesLeadToTheirDialogsTopics) {
   EXPECT_EQ(MenuHelpTopic(1), 10);
   EXPECT_EQ(MenuHelpTopic(2), 11);
