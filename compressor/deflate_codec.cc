@@ -18,15 +18,14 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t n) {
   return crc;
 }
 
-ZipStatus DeflateWhole(const uint8_t* in, size_t n, int level, std::vector<uint8_t>* out) {
-  out->clear();
+ZipStatus DeflateWhole(const uint8_t* in, size_t n, int level, uint8_t* out, size_t* out_size) {
+  *out_size = 0;
   if (n < 2) return kZipOk;
   std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
       libdeflate_alloc_compressor(level), &libdeflate_free_compressor);
   if (compressor == nullptr) return kZipNoMemory;
-  out->resize(n - 1);
-  const size_t size = libdeflate_deflate_compress(compressor.get(), in, n, out->data(), n - 1);
-  out->resize(size);  // 0 when the stream would not be smaller than the input
+  // 0 when the stream would not fit in n - 1 bytes, that is, would not be smaller.
+  *out_size = libdeflate_deflate_compress(compressor.get(), in, n, out, n - 1);
   return kZipOk;
 }
 

@@ -22,10 +22,11 @@ namespace compressor {
 // final complement), continued from crc (0 to start).
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t n);
 
-// Compresses in[0..n) at level (1..9) into *out as one raw deflate stream. Returns kZipOk and sets
-// *out to the stream when it is smaller than the input; kZipOk with *out empty when it would not
-// be (the caller stores the data); kZipNoMemory when the encoder cannot be set up.
-ZipStatus DeflateWhole(const uint8_t* in, size_t n, int level, std::vector<uint8_t>* out);
+// Compresses in[0..n) at level (1..9) as one raw deflate stream into out, which has room for
+// n - 1 bytes. Returns kZipOk with *out_size the stream's size when it is smaller than the input,
+// or 0 when it would not be (the caller stores the data); kZipNoMemory when the encoder cannot be
+// set up.
+ZipStatus DeflateWhole(const uint8_t* in, size_t n, int level, uint8_t* out, size_t* out_size);
 
 // A streaming raw deflate encoder with a 16 KB window, for members too large to hold whole.
 class StreamDeflater {

@@ -2,6 +2,7 @@
 #include "compressor/zip_archive.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "compressor/decode_io.h"
@@ -324,24 +325,26 @@ ZipStatus ZipArchive::ListFiles(const MaskList& masks, std::vector<ListedFile>* 
 
 ZipStatus ZipArchive::CompressWhole(platform::File* source, uint64_t size, uint64_t data_start,
                                     Output* out, CentralRecord* record) {
-  std::vector<uint8_t> data(static_cast<size_t>(size));
-  for (uint64_t done = 0; done < size;) {
-    const size_t step = static_cast<size_t>(std::min<uint64_t>(kInputBufferSize, size - done));
-    const ZipStatus s = ReadExact(source, done, data.data() + done, step);
+  // Both buffers are written before they are read, so they are not cleared first.
+  const size_t n = static_cast<size_t>(size);
+  const auto data = std::make_unique_for_overwrite<uint8_t[]>(n);
+  for (size_t done = 0; done < n;) {
+    const size_t step = std::min(kInputBufferSize, n - done);
+    const ZipStatus s = ReadExact(source, done, data.get() + done, step);
     if (s != kZipOk) return s;
     done += step;
     if (!ReportProgress(done, size)) return kZipUserAbort;
   }
-  record->crc32 = Crc32(0, data.data(), data.size());
-  record->internal_attributes =
-      LooksLikeText(data.data(), std::min<size_t>(data.size(), kTextSampleSize)) ? 1 : 0;
-  std::vector<uint8_t> packed;
-  const ZipStatus s = DeflateWhole(data.data(), data.size(), level_, &packed);
+  record->crc32 = Crc32(0, data.get(), n);
+  record->internal_attributes = LooksLikeText(data.get(), std::min(n, kTextSampleSize)) ? 1 : 0;
+  const auto packed = std::make_unique_for_overwrite<uint8_t[]>(n);
+  size_t packed_size = 0;
+  const ZipStatus s = DeflateWhole(data.get(), n, level_, packed.get(), &packed_size);
   if (s != kZipOk) return s;
-  const std::vector<uint8_t>& written = packed.empty() ? data : packed;
-  record->method = packed.empty() ? kMethodStored : kMethodDeflated;
-  record->compressed_size = static_cast<uint32_t>(written.size());
-  return out->WriteAt(data_start, written.data(), written.size());
+  record->method = packed_size > 0 ? kMethodDeflated : kMethodStored;
+  record->compressed_size = static_cast<uint32_t>(packed_size > 0 ? packed_size : n);
+  return out->WriteAt(data_start, packed_size > 0 ? packed.get() : data.get(),
+                      record->compressed_size);
 }
 
 ZipStatus ZipArchive::CompressStream(platform::File* source, uint64_t size, uint64_t data_start,
@@ -546,17 +549,19 @@ ZipStatus CopyStored(CompressedInput* in, OutputSink* out) {
 // A deflated member small enough to hold: the compressed data is read whole, decoded in one call,
 // and passed on block by block like streamed output.
 ZipStatus InflateHeld(CompressedInput* in, OutputSink* out, uint64_t packed_size) {
-  std::vector<uint8_t> packed(static_cast<size_t>(packed_size));
-  if (in->Take(packed.data(), packed.size()) != packed.size()) {
+  const size_t packed_n = static_cast<size_t>(packed_size);
+  const size_t plain_n = static_cast<size_t>(out->limit());
+  const auto packed = std::make_unique_for_overwrite<uint8_t[]>(packed_n);
+  if (in->Take(packed.get(), packed_n) != packed_n) {
     return in->status() != kZipOk ? in->status() : kZipReadBeyondEnd;
   }
-  std::vector<uint8_t> plain(static_cast<size_t>(out->limit()));
-  const ZipStatus s = InflateWhole(packed.data(), packed.size(), plain.data(), plain.size());
+  const auto plain = std::make_unique_for_overwrite<uint8_t[]>(plain_n);
+  const ZipStatus s = InflateWhole(packed.get(), packed_n, plain.get(), plain_n);
   if (s != kZipOk) return s;
-  for (size_t done = 0; done < plain.size();) {
+  for (size_t done = 0; done < plain_n;) {
     if (out->room() == 0 && !out->Flush()) return out->status();
-    const size_t step = std::min(out->room(), plain.size() - done);
-    std::copy_n(plain.data() + done, step, out->tail());
+    const size_t step = std::min(out->room(), plain_n - done);
+    std::copy_n(plain.get() + done, step, out->tail());
     if (!out->Commit(step)) return out->status();
     done += step;
   }
