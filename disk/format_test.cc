@@ -345,6 +345,18 @@ TEST_F(FormatDisketteTest, FailuresShowTheirText) {
   EXPECT_FALSE(FormatDiskette(ctx, 'C', 3, false, ""));
   EXPECT_EQ(ui_.events,
             std::vector<std::string>{"box| Error! |Cannot format a non-floppy drive!"});
+
+  // A bad sector in the root directory of a 360K diskette (sector 10).
+  std::filesystem::remove(path_);
+  WriteHostFile(path_, {});
+  WriteHostFile(path_ + ".bad", {'1', '0'});
+  Install(2);
+  ui_.events.clear();
+  EXPECT_FALSE(FormatDiskette(ctx, 'A', 0, true, ""));
+  EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Format Failed! |Disk bad"});
+  ui_.events.clear();
+  EXPECT_FALSE(FormatDiskette(ctx, 'B', 0, true, ""));
+  EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Format Failed! |Invalid drive or type"});
 }
 
 }  // namespace
