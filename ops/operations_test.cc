@@ -280,8 +280,12 @@ TEST_F(OperationsTest, CopyDiskToFileReadsRecordsAndReportsTheImage) {
 
   Keys({ui::kKeyEnter});  // O&k in the dialog
   Keys({ui::kKeyEnter});  // O&k at the insert prompt
-  Keys({ui::kKeyEnter});  // the completion box
+  std::string title_row;
+  CheckThenKeys([&] { title_row = ui::Tk().screen.RowText(2); }, {ui::kKeyEnter});  // " Complete "
   CopyDiskToFile(*ctx_);
+
+  // The dialog was taken off the screen before the diskette was read.
+  EXPECT_EQ(title_row.find("Copy Disk To File"), std::string::npos) << title_row;
 
   std::string rif = images_ + "DISK1.RIF";
   EXPECT_EQ(ReadHostFile(rif), diskette_bytes);
@@ -873,8 +877,13 @@ TEST_F(OperationsTest, FailedFormatGivesNoSignal) {
 
   Keys({ui::kKeyEnter});
   Keys({ui::kKeyEnter});
-  Keys({ui::kKeyEnter});  // " Format Failed! "
+  std::string title_row;
+  CheckThenKeys([&] { title_row = ui::Tk().screen.RowText(7); },
+                {ui::kKeyEnter});  // " Format Failed! "
   FormatADiskette(*ctx_);
+
+  // The dialog stayed on the screen behind the format.
+  EXPECT_NE(title_row.find(" Disk Formatting Options "), std::string::npos) << title_row;
 
   ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Format Failed! "}));
   EXPECT_EQ(Boxes()[1].text, "Disk write protected");
