@@ -175,12 +175,11 @@ DiskStatus VirtualDisketteDrive::DoRead(uint8_t cylinder, uint8_t head, uint8_t 
   // Like the controller, deliver the sectors before a bad one, then fail.
   uint8_t bad = FirstBadSector(medium, cylinder, head, first_sector, count);
   size_t good = bad ? size_t{bad} - first_sector : count;
-  size_t got = 0;
-  if (good != 0 && (!medium.file->Read(Offset(medium, cylinder, head, first_sector), buffer,
-                                good * kBytesPerSector, &got)
-                         .ok() ||
-                    got != good * kBytesPerSector)) {
-    return kCrcError;
+  if (good != 0) {
+    size_t bytes = good * kBytesPerSector;
+    size_t got = 0;
+    uint64_t offset = Offset(medium, cylinder, head, first_sector);
+    if (!medium.file->Read(offset, buffer, bytes, &got).ok() || got != bytes) return kCrcError;
   }
   return bad ? kCrcError : kStatusOk;
 }
@@ -194,9 +193,8 @@ DiskStatus VirtualDisketteDrive::DoWrite(uint8_t cylinder, uint8_t head, uint8_t
   }
   if (medium.write_protected) return kWriteProtected;
   // A write does not read back, so it succeeds over a bad sector; verifying finds it.
-  if (!medium.file->Write(Offset(medium, cylinder, head, first_sector), buffer,
-                   size_t{count} * kBytesPerSector)
-           .ok()) {
+  uint64_t offset = Offset(medium, cylinder, head, first_sector);
+  if (!medium.file->Write(offset, buffer, size_t{count} * kBytesPerSector).ok()) {
     return kControllerFailed;
   }
   return kStatusOk;
