@@ -45,7 +45,7 @@ boot() {
   local image=$1
   shift
   local screen=$work/screen.bin text=$work/screen.txt found=0 times=1 pressed=0
-  coproc QEMU { exec qemu-system-i386 -display none -monitor stdio -no-reboot \
+  coproc QEMU { exec qemu-system-i386 -display none -monitor stdio -no-reboot -nic none \
     -drive "file=$image,if=floppy,format=raw" -boot a >/dev/null 2>&1; }
   for _ in $(seq 60); do
     sleep 0.5
