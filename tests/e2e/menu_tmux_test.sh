@@ -33,6 +33,12 @@ check "Utilities submenu level with its entry" row_has 11 "Database Management"
 keys Escape
 wait_gone "Database Management"
 
+# A mouse click (an xterm SGR report) on "About Tarvolin" chooses it.
+tm send-keys -t "$SESSION" -l $'\e[<0;20;15M\e[<0;20;15m'
+check "a click chooses About Tarvolin" wait_for "Version 1.14"
+keys Escape
+wait_gone "Version 1.14"
+
 keys Escape
 wait_for "Are you sure you want to exit Tarvolin?"
 keys n
