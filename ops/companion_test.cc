@@ -84,9 +84,18 @@ TEST_F(CompanionTest, CompressRunsTheHomeCompanionWithAnArgumentVector) {
   EXPECT_TRUE(RunCompanion(env_, home_, kCompanionCompress, dir + "MY DISK.ZIP", dir + "MY DISK.RIF"));
   EXPECT_EQ(Args(home_), "-Z\n" + dir + "MY DISK.ZIP\n" + dir + "MY DISK.RIF\n");
   EXPECT_TRUE(ui::Tk().box_log.empty());
-  // The terminal was handed to the child and taken back.
+}
+
+TEST_F(CompanionTest, TheTerminalIsHandedOverAndTheScreenShownAgainIntact) {
+  WriteCompanion(home_, 0);
+  ui::Tk().screen.Write(5, 10, "on the screen before", 0x1E);
+  std::string row_before = ui::Tk().screen.RowText(5);
+  int presents_before = term_.presents();
+  EXPECT_TRUE(RunCompanion(env_, home_, kCompanionUncompress, home_ + "DISK1.ZIP", ""));
   EXPECT_EQ(term_.suspends(), 1);
   EXPECT_EQ(term_.resumes(), 1);
+  EXPECT_GT(term_.presents(), presents_before);
+  EXPECT_EQ(ui::Tk().screen.RowText(5), row_before);
 }
 
 TEST_F(CompanionTest, UncompressPassesOnlyTheArchive) {
