@@ -1,4 +1,5 @@
-// Copy Disk To File.
+// Copy Disk To File: its dialog, the O&k steps from the overwrite question to the completion box,
+// and the catalog record of a new image.
 #include "ops/copy_disk_to_file.h"
 
 #include "catalog/catalog_file.h"

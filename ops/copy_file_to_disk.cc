@@ -1,4 +1,4 @@
-// Copy File To Disk.
+// Copy File To Disk: its dialog, finding or expanding the image, the copies and "Another Copy?".
 #include "ops/copy_file_to_disk.h"
 
 #include "disk/imaging.h"

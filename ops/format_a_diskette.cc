@@ -1,4 +1,4 @@
-// Format A Diskette.
+// Format A Diskette: the " Disk Formatting Options " dialog and the format of one diskette.
 #include "ops/format_a_diskette.h"
 
 #include "disk/format.h"
