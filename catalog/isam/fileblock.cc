@@ -182,9 +182,56 @@ IsamStatus Store::CreateFileblock(const std::string& name, const FileblockSpec& 
   return IsamStatus(WriteEmptyFiles(env_, WithExt(name, "DAT"), WithExt(name, "IX"), spec));
 }
 
+namespace {
+
+// The headers of an opened fileblock, read (and checked) from its files.
+struct Headers {
+  DataHeader data;
+  std::vector<KeyHeader> keys;
+  std::vector<int> key_lens;
+  std::vector<uint64_t> offsets;
+};
+
+int ReadHeaders(platform::File* dat, platform::File* ix, Headers* h) {
+  uint8_t raw[kDataHeaderSize];
+  size_t got = 0;
+  if (!dat->Read(0, raw, sizeof raw, &got).ok() || got != sizeof raw) return kErrReadFile;
+  h->data = DecodeDataHeader(raw);
+  h->data.key_count &= 0xFF;
+  if (h->data.key_count > kMaxKeys) return kErrTooManyKeys;
+  if (h->data.record_length < kMinRecordLength) return kErrNeedsReindex;
+  return ReadKeyHeaders(ix, h->data.key_count, &h->keys, &h->key_lens, &h->offsets);
+}
+
+// Replays the journal in content and cuts the files back to what the restored headers describe.
+int ReplayAndTrim(platform::File* dat, platform::File* ix, platform::File* dia,
+                  const std::vector<uint8_t>& content, Headers* h) {
+  int rc = ReplayJournal(dat, ix, dia, content, h->data.record_length, h->key_lens, h->offsets);
+  if (rc != 0) return rc;
+  if ((rc = ReadHeaders(dat, ix, h)) != 0) return rc;
+  uint64_t row_length = 0;
+  int32_t rows = 1;
+  for (int k = 1; k <= h->data.key_count; ++k) {
+    row_length += PageLength(h->key_lens[k]);
+    rows = std::max(rows, h->keys[k].page_count + 1);
+  }
+  if (!dat->Truncate((uint64_t(h->data.slot_count) + 1) * h->data.record_length).ok() ||
+      !ix->Truncate(uint64_t(rows) * row_length).ok() || !dat->Sync().ok() || !ix->Sync().ok()) {
+    return kErrRepairFailed;
+  }
+  return 0;
+}
+
+// The byte of the data file whose lock tells how the fileblock is shared: held shared by every
+// network station (and by read-only opens) and exclusively outside network mode, so a station of
+// one kind cannot open a fileblock that one of the other kind (or, outside network mode, anyone)
+// has open.
+constexpr uint64_t kShareModeOffset = kLockBase;
+
+}  // namespace
+
 IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& options,
                                 std::unique_ptr<Fileblock>* fileblock) {
-  if (options.network) return IsamStatus(kErrNetOpen);
   const bool read_only = options.read_only || options.all_read_only;
   const auto mode = read_only ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
   const std::string dat_path = WithExt(name, "DAT");
@@ -192,78 +239,84 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
   std::unique_ptr<platform::File> dat, ix, dia;
   platform::Status s = env_->OpenFile(dat_path, mode, &dat);
   if (!s.ok()) return IsamStatus(DosError(s));
-  uint8_t raw[kDataHeaderSize];
-  size_t got = 0;
-  if (!dat->Read(0, raw, sizeof raw, &got).ok() || got != sizeof raw) {
-    return IsamStatus(kErrReadFile);
-  }
-  DataHeader dh = DecodeDataHeader(raw);
-  const int key_count = dh.key_count & 0xFF;
-  if (key_count > kMaxKeys) return IsamStatus(kErrTooManyKeys);
-  dh.key_count = key_count;
-  if (dh.record_length < kMinRecordLength) return IsamStatus(kErrNeedsReindex);
-  if (!env_->OpenFile(WithExt(name, "IX"), mode, &ix).ok()) return IsamStatus(kErrNeedsReindex);
-  std::vector<KeyHeader> headers;
-  std::vector<int> key_lens;
-  std::vector<uint64_t> offsets;
-  int rc = ReadKeyHeaders(ix.get(), key_count, &headers, &key_lens, &offsets);
-  if (rc != 0) return IsamStatus(rc);
-
-  // The dialog file: replay a pending journal; keep it (one byte) in save mode, else delete it.
-  const std::string dia_path = WithExt(name, "DIA");
-  if (env_->FileExists(dia_path)) {
-    s = env_->OpenFile(dia_path, mode, &dia);
-    if (!s.ok()) return IsamStatus(DosError(s));
-    std::vector<uint8_t> content;
-    if ((rc = ReadAll(dia.get(), &content)) != 0) return IsamStatus(rc);
-    if (content.size() > 1) {
-      if (read_only) return IsamStatus(kErrNoRepairReadOnly);
-      rc = ReplayJournal(dat.get(), ix.get(), dia.get(), content, dh.record_length, key_lens,
-                         offsets);
-      if (rc != 0) return IsamStatus(rc);
-      if (!dat->Read(0, raw, sizeof raw, &got).ok() || got != sizeof raw) {
-        return IsamStatus(kErrReadFile);
-      }
-      dh = DecodeDataHeader(raw);
-      dh.key_count = key_count;
-      if ((rc = ReadKeyHeaders(ix.get(), key_count, &headers, &key_lens, &offsets)) != 0) {
-        return IsamStatus(rc);
-      }
-      // Cut away what the undone operation appended.
-      uint64_t row_length = 0;
-      int32_t rows = 1;
-      for (int k = 1; k <= key_count; ++k) {
-        row_length += PageLength(key_lens[k]);
-        rows = std::max(rows, headers[k].page_count + 1);
-      }
-      if (!dat->Truncate((uint64_t(dh.slot_count) + 1) * dh.record_length).ok() ||
-          !ix->Truncate(uint64_t(rows) * row_length).ok() || !dat->Sync().ok() ||
-          !ix->Sync().ok()) {
-        return IsamStatus(kErrRepairFailed);
-      }
+  Headers h;
+  int rc = 0;
+  {
+    uint8_t raw[kDataHeaderSize];
+    size_t got = 0;
+    if (!dat->Read(0, raw, sizeof raw, &got).ok() || got != sizeof raw) {
+      return IsamStatus(kErrReadFile);
     }
-    if (!options.save_mode && !read_only) {
-      dia.reset();
-      s = env_->DeleteFile(dia_path);
+    if ((DecodeDataHeader(raw).key_count & 0xFF) > kMaxKeys) return IsamStatus(kErrTooManyKeys);
+  }
+  if (!env_->OpenFile(WithExt(name, "IX"), mode, &ix).ok()) return IsamStatus(kErrNeedsReindex);
+  if ((rc = ReadHeaders(dat.get(), ix.get(), &h)) != 0) return IsamStatus(rc);
+  const auto share = options.network || read_only ? platform::LockKind::kShared
+                                                  : platform::LockKind::kExclusive;
+  if (!dat->Lock(kShareModeOffset, 1, share).ok()) return IsamStatus(kErrAccess);
+
+  const std::string dia_path = WithExt(name, "DIA");
+  std::unique_ptr<Station> station;
+  if (options.network) {
+    if (read_only) return IsamStatus(10440);
+    std::unique_ptr<NetworkStation> net;
+    platform::File* datp = dat.get();
+    platform::File* ixp = ix.get();
+    rc = NetworkStation::Open(
+        env_, dia_path, h.data.key_count,
+        [&](const std::vector<uint8_t>* journal) {
+          if (journal == nullptr) return ReadHeaders(datp, ixp, &h);
+          std::unique_ptr<platform::File> f;
+          if (!env_->OpenFile(dia_path, platform::OpenMode::kReadWrite, &f).ok()) {
+            return kErrRepairFailed;
+          }
+          return ReplayAndTrim(datp, ixp, f.get(), *journal, &h);
+        },
+        &net);
+    if (rc != 0) return IsamStatus(rc);
+    station = std::move(net);
+    if (options.save_mode) {
+      s = env_->OpenFile(dia_path, platform::OpenMode::kReadWrite, &dia);
       if (!s.ok()) return IsamStatus(DosError(s));
     }
-  } else if (options.save_mode && !read_only) {
-    s = env_->OpenFile(dia_path, platform::OpenMode::kCreate, &dia);
-    uint8_t zero = 0;
-    if (s.ok()) s = dia->Write(0, &zero, 1);
-    if (s.ok()) s = dia->Sync();
-    if (!s.ok()) return IsamStatus(DosError(s));
+  } else {
+    station = std::make_unique<SingleStation>();
+    // The dialog file: replay a pending journal; keep it (one byte) in save mode, else delete it.
+    if (env_->FileExists(dia_path)) {
+      s = env_->OpenFile(dia_path, mode, &dia);
+      if (!s.ok()) return IsamStatus(DosError(s));
+      std::vector<uint8_t> content;
+      if ((rc = ReadAll(dia.get(), &content)) != 0) return IsamStatus(rc);
+      if (content.size() > 1) {
+        if (read_only) return IsamStatus(kErrNoRepairReadOnly);
+        if ((rc = ReplayAndTrim(dat.get(), ix.get(), dia.get(), content, &h)) != 0) {
+          return IsamStatus(rc);
+        }
+      }
+      if (!options.save_mode && !read_only) {
+        dia.reset();
+        s = env_->DeleteFile(dia_path);
+        if (!s.ok()) return IsamStatus(DosError(s));
+      }
+    } else if (options.save_mode && !read_only) {
+      s = env_->OpenFile(dia_path, platform::OpenMode::kCreate, &dia);
+      uint8_t zero = 0;
+      if (s.ok()) s = dia->Write(0, &zero, 1);
+      if (s.ok()) s = dia->Sync();
+      if (!s.ok()) return IsamStatus(DosError(s));
+    }
   }
-  if (dh.open_flag != 0) return IsamStatus(kErrNeedsReindex);
+  if (h.data.open_flag != 0) return IsamStatus(kErrNeedsReindex);
 
   PagerOptions po;
   po.save_mode = options.save_mode && !read_only;
   po.read_only = read_only;
   po.cache_bytes = cache_bytes_;
+  if (options.network) po.journal_offset = NetworkAreaLength(h.data.key_count);
   if (!po.save_mode) dia.reset();
-  auto pager = std::make_unique<Pager>(env_, std::move(dat), std::move(ix), std::move(dia), dh,
-                                       std::move(headers), std::move(key_lens), po);
-  fileblock->reset(new Fileblock(std::move(pager), std::make_unique<SingleStation>(), options));
+  auto pager = std::make_unique<Pager>(env_, std::move(dat), std::move(ix), std::move(dia), h.data,
+                                       std::move(h.keys), std::move(h.key_lens), po);
+  fileblock->reset(new Fileblock(std::move(pager), std::move(station), options));
   return IsamStatus::Ok();
 }
 
@@ -511,7 +564,8 @@ IsamStatus Fileblock::Close() {
   closed_ = true;
   int rc = pager_->Flush();
   int net = station_->Close();
-  return IsamStatus(rc != 0 ? rc : net);
+  int files = pager_->CloseFiles();
+  return IsamStatus(rc != 0 ? rc : (net != 0 ? net : files));
 }
 
 int Fileblock::Precheck(bool changing) const {
@@ -566,6 +620,9 @@ int Fileblock::BeginWrite() {
 int Fileblock::EndWrite(int rc) {
   ChangedParts mine;
   if (rc == 0) mine.part = pager_->last_changed();
+  // Other stations read the files, not this station's cache: outside save mode everything goes
+  // back (with OpenFlag 0) before the lock is released.
+  if (rc == 0 && options_.network && !pager_->save_mode()) rc = pager_->Flush();
   pager_->EndRead();
   int released = station_->EndWrite(mine);
   return rc != 0 ? rc : released;

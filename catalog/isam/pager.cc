@@ -130,7 +130,13 @@ int32_t Pager::rows_needed() const {
 
 int Pager::EnsureRows(int32_t rows) {
   if (rows <= rows_on_disk_) return 0;
-  if (!ix_->Truncate(uint64_t(rows) * row_length_).ok()) return kErrWriteFile;
+  // Another station may have grown the file meanwhile: never cut it.
+  uint64_t size = 0;
+  if (!ix_->Size(&size).ok()) return kErrReadFile;
+  if (size < uint64_t(rows) * row_length_ &&
+      !ix_->Truncate(uint64_t(rows) * row_length_).ok()) {
+    return kErrWriteFile;
+  }
   rows_on_disk_ = rows;
   return 0;
 }
@@ -502,11 +508,12 @@ int Pager::CommitOp() {
   if (options_.save_mode) {
     std::vector<uint8_t> journal = EncodeJournal();
     journal_written_ = true;
-    if (!dia_->Write(1, journal.data(), journal.size()).ok() || !dia_->Sync().ok()) {
+    const uint64_t at = options_.journal_offset;
+    if (!dia_->Write(at, journal.data(), journal.size()).ok() || !dia_->Sync().ok()) {
       return AbortOp(kErrSaveModeIo);
     }
     if (WriteOpToFiles() != 0) return AbortOp(kErrSaveModeIo);
-    if (!dia_->Truncate(1).ok() || !dia_->Sync().ok()) return AbortOp(kErrSaveModeIo);
+    if (!dia_->Truncate(at).ok() || !dia_->Sync().ok()) return AbortOp(kErrSaveModeIo);
     journal_written_ = false;
     EndOp();
     return 0;
@@ -548,12 +555,24 @@ int Pager::AbortOp(int cause) {
     }
   }
   if (journal_written_ && result != kErrRepairFailed) {
-    if (!dia_->Truncate(1).ok() || !dia_->Sync().ok()) result = kErrRepairFailed;
+    if (!dia_->Truncate(options_.journal_offset).ok() || !dia_->Sync().ok()) {
+      result = kErrRepairFailed;
+    }
   }
   if (result == kErrRepairFailed) broken_ = true;
   journal_written_ = false;
   EndOp();
   return result;
+}
+
+int Pager::CloseFiles() {
+  int rc = 0;
+  for (auto* f : {&dat_, &ix_, &dia_}) {
+    if (*f != nullptr && !(*f)->Close().ok()) rc = kErrWriteFile;
+    f->reset();
+  }
+  broken_ = true;
+  return rc;
 }
 
 int Pager::Refresh(const std::vector<bool>& parts) {

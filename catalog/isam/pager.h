@@ -25,6 +25,9 @@ namespace isam {
 struct PagerOptions {
   bool save_mode = true;
   bool read_only = false;
+  // Where the journal starts in the dialog file: 1, or after the network area when the dialog
+  // file also carries one.
+  uint64_t journal_offset = 1;
   size_t cache_bytes = 1 << 20;
 };
 
@@ -88,6 +91,9 @@ class Pager {
 
   // Writes every pending page and header back with OpenFlag 0 and syncs (a clean close).
   int Flush();
+
+  // Releases the files (and with them every lock this open held). The pager is unusable after.
+  int CloseFiles();
 
   // The parts (0 the data header, k index k) the last committed operation changed.
   const std::vector<bool>& last_changed() const { return last_changed_; }

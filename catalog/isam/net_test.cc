@@ -1,0 +1,181 @@
+// Several stations on one fileblock: two opens in one process hold their locks apart as two
+// workstations do.
+#include "catalog/isam/net.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalog/isam/fileblock.h"
+#include "catalog/isam/test_util.h"
+#include "platform/fault_env.h"
+
+namespace isam {
+namespace {
+
+using testing::MakeRecord;
+using testing::TempDir;
+using testing::TestSpec;
+
+OpenOptions NetOptions(bool save_mode) {
+  OpenOptions o = testing::TestOptions(save_mode);
+  o.network = true;
+  return o;
+}
+
+class NetTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Store::Init(&env_, 2, 1 << 20, &store_).ok());
+    name_ = dir_.File("TARVOLIN");
+    ASSERT_TRUE(store_->CreateFileblock(name_, TestSpec()).ok());
+  }
+  std::unique_ptr<Fileblock> OpenStation() {
+    std::unique_ptr<Fileblock> fb;
+    IsamStatus s = store_->OpenFileblock(name_, NetOptions(GetParam()), &fb);
+    EXPECT_TRUE(s.ok()) << s.code();
+    return fb;
+  }
+
+  TempDir dir_;
+  platform::FaultEnv env_{platform::Env::Default()};  // virtual clock for the lock waits
+  std::unique_ptr<Store> store_;
+  std::string name_;
+};
+
+TEST_P(NetTest, StationsSeeEachOthersChanges) {
+  auto a = OpenStation();
+  auto b = OpenStation();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("TARVOLIN.DIA")), 105u);
+  std::string key;
+  int32_t ref = 0;
+  EXPECT_EQ(b->SearchKey(1, "", &key, &ref).code(), kErrNoKeyFound);
+  for (int i = 0; i < 100; ++i) {
+    int32_t r = 0;
+    ASSERT_TRUE(a->AddRecord(MakeRecord({"A" + std::to_string(i)}), &r).ok());
+  }
+  EXPECT_EQ(b->UsedRecords(), 100);
+  ASSERT_TRUE(b->SearchKey(1, "A5", &key, &ref).ok());
+  EXPECT_EQ(key, "A5");
+  // B changes a record A read before: A's update is refused as a conflict.
+  Record read;
+  ASSERT_TRUE(a->ReadRecord(3, &read).ok());
+  ASSERT_TRUE(b->UpdateRecord(3, read, MakeRecord({"B3"})).ok());
+  EXPECT_EQ(a->UpdateRecord(3, read, MakeRecord({"A3"})).code(), kErrModifiedByOther);
+  ASSERT_TRUE(a->SearchKey(1, "B", &key, &ref).ok());
+  EXPECT_EQ(ref, 3);
+  Record now;
+  ASSERT_TRUE(a->ReadRecord(3, &now).ok());
+  ASSERT_TRUE(a->DeleteRecord(3, now).ok());
+  EXPECT_EQ(b->DeleteRecord(3, now).code(), kErrDeletedByOther);
+  VerifyReport report;
+  ASSERT_TRUE(b->Verify(&report).ok());
+  EXPECT_TRUE(report.sound) << report.problems[0];
+  EXPECT_EQ(report.records, 99);
+  ASSERT_TRUE(a->Close().ok());
+  ASSERT_TRUE(b->Close().ok());
+  // Closed cleanly: a single-station open works and finds everything.
+  std::unique_ptr<Fileblock> solo;
+  IsamStatus s = store_->OpenFileblock(name_, testing::TestOptions(GetParam()), &solo);
+  ASSERT_TRUE(s.ok()) << s.code();
+  ASSERT_TRUE(solo->Verify(&report).ok());
+  EXPECT_TRUE(report.sound);
+  EXPECT_EQ(solo->UsedRecords(), 99);
+}
+
+TEST_P(NetTest, SharingModesKeepStationKindsApart) {
+  auto a = OpenStation();
+  std::unique_ptr<Fileblock> solo;
+  EXPECT_EQ(store_->OpenFileblock(name_, testing::TestOptions(GetParam()), &solo).code(),
+            kErrAccess);
+  a.reset();
+  ASSERT_TRUE(store_->OpenFileblock(name_, testing::TestOptions(GetParam()), &solo).ok());
+  std::unique_ptr<Fileblock> net;
+  EXPECT_EQ(store_->OpenFileblock(name_, NetOptions(GetParam()), &net).code(), kErrAccess);
+  std::unique_ptr<Fileblock> second;
+  EXPECT_EQ(store_->OpenFileblock(name_, testing::TestOptions(GetParam()), &second).code(),
+            kErrAccess);
+}
+
+TEST_P(NetTest, FiftyStationsAtMost) {
+  std::vector<std::unique_ptr<Fileblock>> stations;
+  std::set<int> numbers;
+  for (int i = 0; i < 50; ++i) {
+    stations.push_back(OpenStation());
+    ASSERT_TRUE(stations.back());
+  }
+  std::unique_ptr<Fileblock> extra;
+  EXPECT_EQ(store_->OpenFileblock(name_, NetOptions(GetParam()), &extra).code(), 10306);
+  stations.pop_back();
+  EXPECT_TRUE(store_->OpenFileblock(name_, NetOptions(GetParam()), &extra).ok());
+}
+
+TEST_P(NetTest, HeldWriteLockMakesChangesWaitThenFail) {
+  auto a = OpenStation();
+  // Another process holds every station slot (as a station inside a change would).
+  std::unique_ptr<platform::File> other;
+  ASSERT_TRUE(platform::Env::Default()
+                  ->OpenFile(dir_.File("TARVOLIN.DIA"), platform::OpenMode::kReadWrite, &other)
+                  .ok());
+  ASSERT_TRUE(other->Lock(3, 51 * 2, platform::LockKind::kExclusive).ok());
+  uint64_t before = env_.slept_ms();
+  int32_t ref = 0;
+  IsamStatus s = a->AddRecord(MakeRecord({"W"}), &ref);
+  EXPECT_EQ(s.code(), 10330);
+  EXPECT_EQ(ErrorClass(s.code()), 2);
+  EXPECT_EQ(env_.slept_ms() - before, 3072u);
+  std::string key;
+  EXPECT_EQ(a->SearchKey(1, "", &key, &ref).code(), 10332);  // the read lock too
+  ASSERT_TRUE(other->Unlock(3, 51 * 2).ok());
+  EXPECT_TRUE(a->AddRecord(MakeRecord({"W"}), &ref).ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveAndSpeed, NetTest, ::testing::Bool());
+
+// A host where every lock succeeds cannot keep stations apart.
+class NoLockEnv : public platform::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  platform::Status OpenFile(const std::string& p, platform::OpenMode m,
+                            std::unique_ptr<platform::File>* f) override {
+    std::unique_ptr<platform::File> inner;
+    platform::Status s = EnvWrapper::OpenFile(p, m, &inner);
+    if (s.ok()) *f = std::make_unique<NoLockFile>(std::move(inner));
+    return s;
+  }
+
+ private:
+  class NoLockFile : public platform::File {
+   public:
+    explicit NoLockFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
+    platform::Status Read(uint64_t o, void* b, size_t n, size_t* g) override {
+      return f_->Read(o, b, n, g);
+    }
+    platform::Status Write(uint64_t o, const void* b, size_t n) override { return f_->Write(o, b, n); }
+    platform::Status Size(uint64_t* s) override { return f_->Size(s); }
+    platform::Status Truncate(uint64_t s) override { return f_->Truncate(s); }
+    platform::Status Sync() override { return f_->Sync(); }
+    platform::Status Lock(uint64_t, uint64_t, platform::LockKind) override {
+      return platform::Status::Ok();
+    }
+    platform::Status Unlock(uint64_t, uint64_t) override { return platform::Status::Ok(); }
+    platform::Status Close() override { return f_->Close(); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+  };
+};
+
+TEST(NetHostTest, UnenforcedLocksRefuseNetworkMode) {
+  TempDir dir;
+  NoLockEnv env(platform::Env::Default());
+  std::unique_ptr<Store> store;
+  ASSERT_TRUE(Store::Init(&env, 2, 1 << 20, &store).ok());
+  ASSERT_TRUE(store->CreateFileblock(dir.File("TARVOLIN"), TestSpec()).ok());
+  std::unique_ptr<Fileblock> fb;
+  EXPECT_EQ(store->OpenFileblock(dir.File("TARVOLIN"), NetOptions(true), &fb).code(), kErrNetOpen);
+}
+
+}  // namespace
+}  // namespace isam
