@@ -21,6 +21,7 @@
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
 #include "ui/error_text.h"
+#include "ui/help.h"
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -65,6 +66,8 @@ void StartUp(App& app) {
   config::LoadSettings(app.settings_file, &app.settings);
   ui::SetBoxExplodeDelay(app.settings.ExplodeDelay);
   app.store = catalog::InitializeStore(app.env, app.settings.NetworkType);
+  ui::SetHelpFilePath(ui::LocateHelpFile(*app.env, app.home_directory));
+  ui::AttachHelp();
   ui::BindDialogArrowKeys();
 
   std::string ini_version;
