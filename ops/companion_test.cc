@@ -98,6 +98,13 @@ TEST_F(CompanionTest, TheTerminalIsHandedOverAndTheScreenShownAgainIntact) {
   EXPECT_EQ(ui::Tk().screen.RowText(5), row_before);
 }
 
+TEST_F(CompanionTest, LongNamesReachTheCompanionWhole) {
+  WriteCompanion(home_, 0);
+  std::string deep = root_ + "/elsewhere/" + std::string(150, 'D') + "/";
+  EXPECT_TRUE(RunCompanion(env_, home_, kCompanionCompress, deep + "DISK1.ZIP", deep + "DISK1.RIF"));
+  EXPECT_EQ(Args(home_), "-Z\n" + deep + "DISK1.ZIP\n" + deep + "DISK1.RIF\n");
+}
+
 TEST_F(CompanionTest, UncompressPassesOnlyTheArchive) {
   WriteCompanion(home_, 0);
   EXPECT_TRUE(RunCompanion(env_, home_, kCompanionUncompress, home_ + "DISK1.ZIP", ""));
