@@ -72,8 +72,9 @@ const CommandProcessor& Dialog::processor() const {
 void Dialog::AddControl(std::unique_ptr<Control> control) {
   control->dialog_ = this;
   control->Load();
+  bool had_focus = focused() != nullptr;
   controls_.push_back(std::move(control));
-  if (!controls_[focus_]->CanFocus()) FocusFirst();
+  if (!had_focus) FocusFirst();
   Redraw();
 }
 
@@ -133,6 +134,7 @@ void Dialog::FocusFirst() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     if (controls_[i]->CanFocus()) {
       focus_ = i;
+      controls_[i]->OnFocus();
       Redraw();
       return;
     }
@@ -170,6 +172,7 @@ bool Dialog::FocusControl(const Control* control) {
     if (i == focus_) return true;
     if (!LeaveFocused()) return false;
     focus_ = i;
+    controls_[i]->OnFocus();
     Redraw();
     return true;
   }

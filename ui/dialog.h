@@ -94,6 +94,8 @@ class Control {
 
   // Puts the cursor where typing goes (edit fields) or hides it.
   virtual void PlaceCursor() const;
+  // The control has just received the focus.
+  virtual void OnFocus() {}
 
  protected:
   Control(const std::string& caption, int caption_row, int caption_col, int help_index);

@@ -105,12 +105,20 @@ void Field::PlaceCursor() const {
   Tk().screen.SetCursorShape(insert_ ? CursorShape::kNormal : CursorShape::kBlock);
 }
 
+void Field::OnFocus() {
+  fresh_ = true;
+  MoveTo(0);
+}
+
 int Field::Click(int, int col) {
+  fresh_ = false;
   MoveTo(first_ + col - col_);
   return kCmdNone;
 }
 
 int Field::HandleKey(Key key, int command) {
+  bool fresh = fresh_;
+  fresh_ = false;
   int len = static_cast<int>(text_.size());
   switch (command) {
     case kCmdLeft: MoveTo(pos_ - 1); return kCmdNone;
@@ -156,7 +164,15 @@ int Field::HandleKey(Key key, int command) {
       return kCmdNone;
     case kCmdChar: {
       uint8_t c = KeyChar(key);
-      if (Accept(&c)) Insert(c);
+      if (!Accept(&c)) {
+        fresh_ = fresh;
+        return kCmdNone;
+      }
+      if (fresh && clear_first_ && !text_.empty()) {
+        SetText("");
+        modified_ = true;
+      }
+      Insert(c);
       return kCmdNone;
     }
     default:
@@ -217,7 +233,9 @@ NumberField::NumberField(const std::string& caption, int caption_row, int captio
     : Field(caption, caption_row, caption_col, row, col, width, width, help_index),
       value_(value),
       low_(low),
-      high_(high) {}
+      high_(high) {
+  set_clear_first(true);
+}
 
 void NumberField::Load() { SetText(std::to_string(*value_)); }
 

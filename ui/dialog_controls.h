@@ -23,6 +23,7 @@ class Field : public Control {
   int HandleKey(Key key, int command) override;
   int Click(int row, int col) override;
   void PlaceCursor() const override;
+  void OnFocus() override;
 
   // The text as edited.
   const std::string& text() const { return text_; }
@@ -34,6 +35,8 @@ class Field : public Control {
   virtual bool Accept(uint8_t* c) const = 0;
   // Replaces the edited text and puts the cursor at its start.
   void SetText(const std::string& text);
+  // When set, a character typed first after the field got the focus replaces the whole text.
+  void set_clear_first(bool clear_first) { clear_first_ = clear_first; }
 
  private:
   void Insert(uint8_t c);
@@ -49,6 +52,8 @@ class Field : public Control {
   int pos_ = 0;    // cursor position in text_
   int first_ = 0;  // first character shown
   bool insert_ = true;
+  bool clear_first_ = false;
+  bool fresh_ = false;  // focus just arrived, nothing typed or moved yet
 };
 
 // A counted string; picture '!' forces upper case, 'X' takes any character.
@@ -87,7 +92,8 @@ class CharField : public Field {
   char high_;
 };
 
-// An unsigned 16-bit number typed as digits ("9" pictures); equal range ends mean 0 to 65535.
+// An unsigned 16-bit number typed as digits ("9" pictures); equal range ends mean 0 to 65535. The
+// first digit typed after the field got the focus replaces the number shown.
 class NumberField : public Field {
  public:
   NumberField(const std::string& caption, int caption_row, int caption_col, int row, int col,

@@ -225,6 +225,22 @@ TEST_F(DialogTest, NumberFieldRefusesLettersAsTheyAreTyped) {
   EXPECT_EQ(value, 42);
 }
 
+TEST_F(DialogTest, TypingIntoANumberFieldReplacesItsValueEditingKeysKeepIt) {
+  uint16_t first = 5;
+  uint16_t second = 5;
+  auto d = Make();
+  AddNumberField(*d, "&First.:", 2, 2, "9999", 2, 11, 16, &first, 1, 9999);
+  AddNumberField(*d, "&Second:", 3, 2, "9999", 3, 11, 16, &second, 1, 9999);
+  term_.Type("42");
+  term_.PushKey(kKeyTab);
+  term_.PushKey(kKeyEnd);
+  term_.Type("1");
+  term_.PushKey(kKeyEnter);
+  EXPECT_EQ(d->Run(), kCmdSelect);
+  EXPECT_EQ(first, 42);
+  EXPECT_EQ(second, 51);
+}
+
 TEST_F(DialogTest, UntouchedFieldKeepsAnOutOfRangeValue) {
   char drive = 'D';
   uint16_t delay = 20000;
