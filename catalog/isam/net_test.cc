@@ -133,6 +133,58 @@ TEST_P(NetTest, HeldWriteLockMakesChangesWaitThenFail) {
 
 INSTANTIATE_TEST_SUITE_P(SaveAndSpeed, NetTest, ::testing::Bool());
 
+// A station dying inside a change in save mode leaves its journal after the network area; the next
+// station to open alone replays it.
+TEST(NetCrashTest, JournalAfterTheAreaIsReplayedByTheNextStation) {
+  testing::NoSyncEnv nosync(platform::Env::Default());
+  std::unique_ptr<Store> plain;
+  ASSERT_TRUE(Store::Init(&nosync, 2, 1 << 20, &plain).ok());
+  TempDir base;
+  {
+    ASSERT_TRUE(plain->CreateFileblock(base.File("TARVOLIN"), TestSpec()).ok());
+    std::unique_ptr<Fileblock> fb;
+    ASSERT_TRUE(plain->OpenFileblock(base.File("TARVOLIN"), NetOptions(true), &fb).ok());
+    for (int i = 0; i < 70; ++i) {
+      int32_t ref = 0;
+      ASSERT_TRUE(fb->AddRecord(MakeRecord({"K" + std::to_string(i)}), &ref).ok());
+    }
+  }
+  int points = 0;
+  for (uint64_t n = 1;; ++n) {
+    TempDir dir;
+    const std::string name = dir.File("TARVOLIN");
+    for (const char* file : {"TARVOLIN.DAT", "TARVOLIN.IX", "TARVOLIN.DIA"}) {
+      std::filesystem::copy_file(base.File(file), dir.File(file));
+    }
+    std::unique_ptr<Fileblock> fb;
+    platform::FaultEnv faults(&nosync);
+    std::unique_ptr<Store> store;
+    ASSERT_TRUE(Store::Init(&faults, 2, 1 << 20, &store).ok());
+    ASSERT_TRUE(store->OpenFileblock(name, NetOptions(true), &fb).ok());
+    Record rec;
+    ASSERT_TRUE(fb->ReadRecord(10, &rec).ok());
+    faults.Arm(platform::FaultEnv::Fault::kCrash, n);
+    int32_t ref = 0;
+    bool done = fb->AddRecord(MakeRecord({"NEW"}), &ref).ok() &&
+                fb->DeleteRecord(10, rec).ok();
+    fb.reset();
+    if (!faults.fired()) {
+      ASSERT_TRUE(done);
+      break;
+    }
+    ++points;
+    IsamStatus s = plain->OpenFileblock(name, NetOptions(true), &fb);
+    ASSERT_TRUE(s.ok()) << n << ": " << s.code();
+    VerifyReport report;
+    ASSERT_TRUE(fb->Verify(&report).ok());
+    ASSERT_TRUE(report.sound) << n << ": " << report.problems[0];
+    EXPECT_GE(report.records, 69) << n;
+    EXPECT_LE(report.records, 71) << n;
+    EXPECT_EQ(std::filesystem::file_size(dir.File("TARVOLIN.DIA")), 105u);
+  }
+  EXPECT_GT(points, 10);
+}
+
 // A host where every lock succeeds cannot keep stations apart.
 class NoLockEnv : public platform::EnvWrapper {
  public:
