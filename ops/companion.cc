@@ -57,7 +57,8 @@ bool RunCompanion(platform::Env& env, const std::string& home_directory, int mod
   std::string companion = LocateCompanion(env, home_directory);
   if (companion.empty()) {
     ui::MessageBox(" Error! ", "The file " + platform::AddTrailingSeparator(home_directory) +
-                                   kCompanionName + " could not be found!  This file is necessary to " +
+                                   kCompanionName +
+                                   " could not be found!  This file is necessary to " +
                                    " compress and/or decompress image files!");
     return false;
   }

@@ -81,7 +81,8 @@ TEST_F(CompanionTest, CompressRunsTheHomeCompanionWithAnArgumentVector) {
   WriteCompanion(home_, 0);
   // Blanks in a name stay inside one argument.
   std::string dir = root_ + "/elsewhere/";
-  EXPECT_TRUE(RunCompanion(env_, home_, kCompanionCompress, dir + "MY DISK.ZIP", dir + "MY DISK.RIF"));
+  EXPECT_TRUE(
+      RunCompanion(env_, home_, kCompanionCompress, dir + "MY DISK.ZIP", dir + "MY DISK.RIF"));
   EXPECT_EQ(Args(home_), "-Z\n" + dir + "MY DISK.ZIP\n" + dir + "MY DISK.RIF\n");
   EXPECT_TRUE(ui::Tk().box_log.empty());
 }
@@ -101,7 +102,8 @@ TEST_F(CompanionTest, TheTerminalIsHandedOverAndTheScreenShownAgainIntact) {
 TEST_F(CompanionTest, LongNamesReachTheCompanionWhole) {
   WriteCompanion(home_, 0);
   std::string deep = root_ + "/elsewhere/" + std::string(150, 'D') + "/";
-  EXPECT_TRUE(RunCompanion(env_, home_, kCompanionCompress, deep + "DISK1.ZIP", deep + "DISK1.RIF"));
+  EXPECT_TRUE(
+      RunCompanion(env_, home_, kCompanionCompress, deep + "DISK1.ZIP", deep + "DISK1.RIF"));
   EXPECT_EQ(Args(home_), "-Z\n" + deep + "DISK1.ZIP\n" + deep + "DISK1.RIF\n");
 }
 
@@ -137,9 +139,9 @@ TEST_F(CompanionTest, AProgramThatCannotStartGivesTheExecutionError) {
   EXPECT_FALSE(RunCompanion(env_, home_, kCompanionCompress, home_ + "A.ZIP", home_ + "A.RIF"));
   ASSERT_EQ(ui::Tk().box_log.size(), 1u);
   EXPECT_EQ(ui::Tk().box_log[0].title, " Execution Error! ");
-  EXPECT_EQ(ui::Tk().box_log[0].text,
-            "An error occurred while attempting to execute the file " + home_ + "tarvzip -Z " +
-                home_ + "A.ZIP " + home_ + "A.RIF");
+  EXPECT_EQ(ui::Tk().box_log[0].text, "An error occurred while attempting to execute the file " +
+                                          home_ + "tarvzip -Z " + home_ + "A.ZIP " + home_ +
+                                          "A.RIF");
 }
 
 TEST_F(CompanionTest, UnknownModeStartsNothing) {

@@ -94,8 +94,7 @@ ImageSizes AddImageRecord(AppContext& ctx, const std::string& rif, bool compress
   return sizes;
 }
 
-void ShowImageCreated(const config::Settings& settings, const ImageSizes& sizes,
-                      bool compressed) {
+void ShowImageCreated(const config::Settings& settings, const ImageSizes& sizes, bool compressed) {
   std::string text = "The image file has been created successfully!\r\rImage File Size: " +
                      FormatSizePicture(sizes.image);
   if (compressed) text += "\rZip File Size..: " + FormatSizePicture(sizes.zip);
@@ -127,8 +126,8 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
                          : env.FileExists(names.zip) ? names.zip
                                                      : std::string();
   if (!existing.empty() &&
-      ui::TextBox(" Warning! ", OverwriteQuestionText(existing), ui::kGreyRaised, ui::kAlignLeft,
-                  2, true, ctx.settings.ExplodeDelay, true, true) == 2) {
+      ui::TextBox(" Warning! ", OverwriteQuestionText(existing), ui::kGreyRaised, ui::kAlignLeft, 2,
+                  true, ctx.settings.ExplodeDelay, true, true) == 2) {
     return AcceptResult::kStayOnFileName;
   }
 
@@ -182,8 +181,8 @@ void CopyDiskToFile(AppContext& ctx) {
   for (int i = 0; i < 10; ++i) {
     std::string caption = i < 9 ? "Description # &" + std::to_string(i + 1) + ".:"
                                 : std::string("Description #1&0.:");
-    ui::AddTextField(d, caption, 9 + i, 2, 'X', 9 + i, 21, 50, kDescriptionCapacity,
-                     kCopyDiskHelp, &fields.record.descriptions[i]);
+    ui::AddTextField(d, caption, 9 + i, 2, 'X', 9 + i, 21, 50, kDescriptionCapacity, kCopyDiskHelp,
+                     &fields.record.descriptions[i]);
   }
   ui::AddPushButton(d, "O&k", 20, 22, 8, ui::kCmdSelect, true, kCopyDiskHelp);
   ui::AddPushButton(d, "&Cancel", 20, 33, 8, ui::kCmdQuit, false, kCopyDiskHelp);

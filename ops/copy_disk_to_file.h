@@ -36,8 +36,7 @@ void ClearCopyDiskFields(const config::Settings& settings, CopyDiskFields* field
 // screen before the diskette is read. A directory longer than a catalog location holds is refused
 // (with the dialog kept open) before anything is asked or erased, when a catalog is open.
 AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFields* fields,
-                            const std::function<void()>& redraw,
-                            const std::function<void()>& hide);
+                            const std::function<void()>& redraw, const std::function<void()>& hide);
 
 // The sizes the completion box reports, measured before the ".RIF" image is erased.
 struct ImageSizes {

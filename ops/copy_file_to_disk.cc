@@ -62,8 +62,8 @@ AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& io, const CopyFi
     return WriteCopies(ctx, io, names.rif, fields.drive_letter, fields.disk_class, fields.verify);
   }
   if (!env.FileExists(names.zip)) {
-    ui::MessageBox(" Error! ", "Neither of the files " + names.rif + " or " + names.zip +
-                                   " could be found!");
+    ui::MessageBox(" Error! ",
+                   "Neither of the files " + names.rif + " or " + names.zip + " could be found!");
     return AcceptResult::kClose;
   }
   // The ".RIF" did not exist before this point, so whatever the companion leaves there is ours.
@@ -93,11 +93,11 @@ void CopyFileToDisk(AppContext& ctx) {
                        ctx.settings.ExplodeDelay, true, true);
   if (dialog == nullptr) return;
   ui::Dialog& d = *dialog;
-  ui::TextField& file_field = ui::AddTextField(d, "&File To Read:", 2, 2, '!', 2, 16, 40,
-                                              kImagePathCapacity, kCopyFileHelp,
-                                              &fields.image_path);
-  ui::AddCharField(d, "Target &Drive:", 4, 2, "!", 4, 16, kCopyFileHelp, &fields.drive_letter,
-                   'A', 'B');
+  ui::TextField& file_field =
+      ui::AddTextField(d, "&File To Read:", 2, 2, '!', 2, 16, 40, kImagePathCapacity, kCopyFileHelp,
+                       &fields.image_path);
+  ui::AddCharField(d, "Target &Drive:", 4, 2, "!", 4, 16, kCopyFileHelp, &fields.drive_letter, 'A',
+                   'B');
   AddDiskTypeGroup(d, "Disk &Type...:", 5, 15, kCopyFileHelp, &fields.disk_class);
   ui::AddYesNoField(d, "&Verify Disk?:", 7, 2, 7, 16, kCopyFileHelp, &fields.verify);
   ui::AddPushButton(d, "&Browse", 2, 58, 8, kCmdBrowse, false, kCopyFileHelp);

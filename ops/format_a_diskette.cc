@@ -40,8 +40,8 @@ void FormatADiskette(AppContext& ctx) {
                        ctx.settings.ExplodeDelay, true, true);
   if (dialog == nullptr) return;
   ui::Dialog& d = *dialog;
-  ui::AddCharField(d, "&Drive.........:", 2, 2, "!", 2, 18, kFormatHelp, &fields.drive_letter,
-                   'A', 'B');
+  ui::AddCharField(d, "&Drive.........:", 2, 2, "!", 2, 18, kFormatHelp, &fields.drive_letter, 'A',
+                   'B');
   AddDiskTypeGroup(d, "Disk &Type.....:", 3, 17, kFormatHelp, &fields.disk_class);
   ui::AddYesNoField(d, "&Verify Disk?..:", 5, 2, 5, 18, kFormatHelp, &fields.verify);
   ui::AddTextField(d, "Volume &Label..:", 7, 2, 'X', 7, 18, 11, 11, kFormatHelp, &fields.label);

@@ -94,7 +94,8 @@ class OperationsTest : public ::testing::Test {
   }
 
   // Formats the diskette file as a fresh DOS diskette of media type (4 = 1.44 MB, 3 = 720 KB).
-  void FormatDiskette(const std::string& path, disk::BiosDriveType media, const std::string& label) {
+  void FormatDiskette(const std::string& path, disk::BiosDriveType media,
+                      const std::string& label) {
     WriteHostFile(path, "");
     disk::DiskDrives drives;
     drives.Install(std::make_unique<disk::VirtualDisketteDrive>(
@@ -268,7 +269,7 @@ TEST_F(OperationsTest, DialogsStandWhereTheyBelongAndCarryTheirHelpTopics) {
   ui::Processor(ui::ProcessorKind::kDialog).SetHelpProc(nullptr);
 }
 
-// --- Copy Disk To File ------------------------------------------------------------------------------
+// --- Copy Disk To File ---------------------------------------------------------------------------
 
 TEST_F(OperationsTest, CopyDiskToFileReadsRecordsAndReportsTheImage) {
   FormatDiskette(diskette_, 4, "SOURCE");
@@ -588,7 +589,7 @@ TEST_F(OperationsTest, AFailedAddIsShownAndTheImageStillReported) {
   EXPECT_TRUE(HostFileExists(images_ + "DISK1.RIF"));
 }
 
-// --- Copy File To Disk ------------------------------------------------------------------------------
+// --- Copy File To Disk ---------------------------------------------------------------------------
 
 class CopyFileTest : public OperationsTest {
  protected:
@@ -825,7 +826,7 @@ TEST_F(CopyFileTest, RoundTripThroughTheRealCompanion) {
   EXPECT_EQ(BoxTitles().back(), " Another Copy? ");
 }
 
-// --- Format A Diskette ------------------------------------------------------------------------------
+// --- Format A Diskette ---------------------------------------------------------------------------
 
 TEST_F(OperationsTest, FormatWritesTheLabelUpperCasedAndSignalsDone) {
   WriteHostFile(diskette_, "");  // a blank diskette
