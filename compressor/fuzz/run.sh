@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the archive-reader fuzz target with clang (ASan + UBSan + libFuzzer) and runs it.
 # Usage: compressor/fuzz/run.sh [SECONDS]   (default 300)
-# New inputs go to a scratch corpus; the seeds in compressor/fuzz/corpus and, when present, the
-# legacy samples in ../shared/testdata/zip-legacy are read but never written. Crash inputs are
-# left in the current directory (crash-*, timeout-*, oom-*) and the script fails.
+# New inputs go to a scratch corpus (kept when TARVOLIN_FUZZ_CORPUS names a directory); the seeds
+# in compressor/fuzz/corpus and, when present, the legacy samples in ../shared/testdata/zip-legacy
+# are read but never written. Crash inputs are left in the current directory (crash-*, timeout-*,
+# oom-*) and the script fails.
 set -euo pipefail
 seconds=${1:-300}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,8 +15,13 @@ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX
 cmake --build "$build" --target zip_reader_fuzz
 binary=$(find "$build" -type f -name zip_reader_fuzz -perm -u+x | head -n 1)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+if [ -n "${TARVOLIN_FUZZ_CORPUS:-}" ]; then
+  work=$TARVOLIN_FUZZ_CORPUS
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
 seeds=("$source_dir/compressor/fuzz/corpus")
 legacy="$source_dir/../shared/testdata/zip-legacy"
 [ -d "$legacy" ] && seeds+=("$legacy")
