@@ -35,12 +35,12 @@ class CodeTable {
   }
 
   void PartialClear() {
-    std::vector<bool> is_prefix(kCodeCount, false);
+    is_prefix_.assign(kCodeCount, 0);
     for (int c = kFirstFreeCode; c < kCodeCount; ++c) {
-      if (prefix_[c] != kFree) is_prefix[prefix_[c]] = true;
+      if (prefix_[c] != kFree) is_prefix_[prefix_[c]] = 1;
     }
     for (int c = kFirstFreeCode; c < kCodeCount; ++c) {
-      if (!is_prefix[c]) prefix_[c] = kFree;
+      if (!is_prefix_[c]) prefix_[c] = kFree;
     }
     FindNextFree(kFirstFreeCode);
   }
@@ -67,6 +67,7 @@ class CodeTable {
 
   std::vector<int16_t> prefix_;
   std::vector<uint8_t> suffix_;
+  std::vector<uint8_t> is_prefix_;  // scratch for PartialClear
   int next_free_ = kFirstFreeCode;
 };
 
