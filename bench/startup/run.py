@@ -35,7 +35,10 @@ def drain(fd, quiet=0.3):
         r, _, _ = select.select([fd], [], [], quiet)
         if not r:
             return got
-        got += os.read(fd, 65536)
+        try:
+            got += os.read(fd, 65536)
+        except OSError:  # the program has ended and closed the terminal
+            return got
 
 
 def one_run(program, home):
@@ -52,7 +55,7 @@ def one_run(program, home):
     drain(fd, 0.05)
     t = time.monotonic()
     os.write(fd, b"\r")
-    read_until(fd, "Exit Tarvolin".encode(), b"")
+    read_until(fd, b"it Tarvolin", b"")
     menu_ms = (time.monotonic() - t) * 1000
     drain(fd)
     os.write(fd, b"s")
