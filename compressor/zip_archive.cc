@@ -195,7 +195,8 @@ ZipStatus ZipArchive::CreateZipArchive(const std::string& name) {
   const platform::Status s = env_->OpenFile(name_, platform::OpenMode::kCreateNew, &file_);
   if (!s.ok()) {
     file_.reset();
-    return Fail(ZipStatusFromHost(s));
+    // The name is taken by something that is no file (a directory).
+    return Fail(s.code() == platform::kErrFileExists ? kZipArchiveExists : ZipStatusFromHost(s));
   }
   new_archive_ = true;
   return Fail(kZipOk);

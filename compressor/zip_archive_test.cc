@@ -430,6 +430,8 @@ TEST(ZipArchiveTest, NotAZipFile) {
   EXPECT_EQ(archive.OpenZipArchive("Z.ZIP"), kZipNotZipFile);
   EXPECT_EQ(archive.OpenZipArchive("MISSING.ZIP"), kZipFileNotFound);
   EXPECT_EQ(archive.CreateZipArchive("N.ZIP"), kZipArchiveExists);
+  std::filesystem::create_directory(scratch.path() / "D.ZIP");
+  EXPECT_EQ(archive.CreateZipArchive("D.ZIP"), kZipArchiveExists);
 }
 
 TEST(ZipArchiveTest, FindsTheEndRecordAcrossSearchSteps) {
@@ -552,6 +554,18 @@ TEST(ZipArchiveTest, AnyFailureDuringAnUpdateRestoresTheArchive) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(failures, 5);
+}
+
+TEST(ZipArchiveTest, AFullDiskDuringExtractionDeletesThePartialFile) {
+  ScratchDirectory scratch;
+  WriteBytes(scratch.File("F.RIF"), TextData(40000));
+  ASSERT_EQ(Compress(Host(), "F.ZIP", "F.RIF"), kZipOk);
+  std::filesystem::remove(scratch.File("F.RIF"));
+  platform::FaultEnv env(Host());
+  env.Arm(platform::FaultEnv::Fault::kDiskFull, 3);  // the create, one block, then full
+  EXPECT_EQ(Extract(&env, "F.ZIP"), kZipDiskFull);
+  EXPECT_TRUE(env.fired());
+  EXPECT_EQ(ListNames(scratch.path()), std::vector<std::string>{"F.ZIP"});
 }
 
 }  // namespace
