@@ -4,7 +4,7 @@
 # header values, and it extracts, byte for byte, what Info-ZIP zip (levels 0, 5, 9), Python's
 # zipfile and the legacy-method samples hold. Usage: interop_test.sh TARVZIP
 set -u
-tarvzip=$1
+tarvzip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shared=${TARVOLIN_SHARED:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
