@@ -196,6 +196,16 @@ void Dialog::ReportError(int code, const std::string& message) {
   if (error_handler_) error_handler_(code, message);
 }
 
+// A cancel button leaves without checking the field being edited, like Escape.
+bool Dialog::IsQuitButton(Control& control) {
+  return control.IsButton() && control.HotKey() == kCmdQuit;
+}
+
+int Dialog::Quit() {
+  KeepFocusedIfValid();
+  return kCmdQuit;
+}
+
 int Dialog::Finish(int command) {
   if (!LeaveFocused()) return kCmdNone;
   return command;
@@ -205,6 +215,7 @@ int Dialog::HandleHotKey(char letter) {
   for (auto& c : controls_) {
     if (!c->CanFocus()) continue;
     if (c->hot_key() == letter) {
+      if (IsQuitButton(*c)) return Quit();
       if (!FocusControl(c.get())) return kCmdNone;
       int result = c->HotKey();
       return result > 0 ? Finish(result) : kCmdNone;
@@ -234,7 +245,7 @@ int Dialog::Dispatch(Key key, int command) {
         DrawControl(focus_);
         return kCmdNone;
       }
-      return Finish(result);
+      return result == kCmdQuit ? Quit() : Finish(result);
     }
   }
   switch (command) {
@@ -251,8 +262,7 @@ int Dialog::Dispatch(Key key, int command) {
       }
       return Finish(kCmdSelect);
     case kCmdQuit:
-      KeepFocusedIfValid();
-      return command;
+      return Quit();
     case kCmdRestore:
       return command;
     default:
@@ -273,8 +283,7 @@ int Dialog::HandleMouse(const Event& event) {
   if (event.mouse != Event::Mouse::kPress) return kCmdNone;
   switch (window_.HitTest(event.col, event.row)) {
     case Window::Hit::kClose:
-      KeepFocusedIfValid();
-      return kCmdQuit;
+      return Quit();
     case Window::Hit::kDrag:
     case Window::Hit::kResize:
       window_.TrackMouse(event);
@@ -288,6 +297,7 @@ int Dialog::HandleMouse(const Event& event) {
   int col = event.col - window_.left() + 1;
   for (auto& c : controls_) {
     if (!c->CanFocus() || !c->Contains(row, col)) continue;
+    if (IsQuitButton(*c)) return Quit();
     if (!FocusControl(c.get())) return kCmdNone;
     int result = c->Click(row, col);
     DrawControl(focus_);

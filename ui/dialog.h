@@ -212,6 +212,9 @@ class Dialog {
   int HandleHotKey(char letter);
   // Ends the dialog with command after the focused field was checked; kCmdNone when refused.
   int Finish(int command);
+  // Ends the dialog with quit, keeping the focused field's edit only when it is acceptable.
+  int Quit();
+  static bool IsQuitButton(Control& control);
 
   Window window_;
   std::vector<std::unique_ptr<Control>> controls_;

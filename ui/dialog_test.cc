@@ -163,6 +163,25 @@ TEST_F(DialogTest, CharacterFieldRefusesAValueOutsideItsRange) {
   EXPECT_EQ(drive, 'B') << "a lower-case b becomes B through the \"!\" picture";
 }
 
+TEST_F(DialogTest, CancelLeavesWithoutCheckingTheFieldBeingEdited) {
+  char drive = 'A';
+  auto d = Make();
+  AddCharField(*d, "&Drive:", 2, 2, "!", 2, 10, 17, &drive, 'A', 'B');
+  AddStandardButtons(*d, 17);
+  term_.Type("d");
+  term_.PushKey(AltKey('c'));
+  EXPECT_EQ(d->Run(), kCmdQuit);
+  term_.Type("d");
+  term_.Click(10 + 27 + 2, 5 + 10);  // "&Cancel" at row 11, column 27
+  EXPECT_EQ(d->Run(), kCmdQuit);
+  EXPECT_TRUE(Tk().box_log.empty());
+  EXPECT_EQ(drive, 'A');
+  term_.Type("b");
+  term_.PushKey(AltKey('c'));
+  EXPECT_EQ(d->Run(), kCmdQuit);
+  EXPECT_EQ(drive, 'B') << "an acceptable edit is kept, so a caller can see the change";
+}
+
 TEST_F(DialogTest, CharacterFieldWithEqualRangeEndsTakesAnyCharacterAsTyped) {
   char c = 'x';
   auto d = Make();
