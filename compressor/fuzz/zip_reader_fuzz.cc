@@ -1,5 +1,6 @@
 // libFuzzer target for the archive reader: each input is an archive file, opened and extracted in
-// a scratch directory. Besides crashes, hangs and sanitizer reports it catches any write outside
+// a scratch directory; every third input is also updated with a new member, which reads its
+// directory again and copies its members into a rewritten archive. Besides crashes, hangs and sanitizer reports it catches any write outside
 // that directory: every write-side call must name a bare file in the current directory.
 #include <cstdint>
 #include <cstdio>
@@ -93,6 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size % 2 == 1) archive.SetWholeFileLimit(0);
   if (archive.OpenZipArchive(kArchiveName) == compressor::kZipOk) {
     (void)archive.ExtractMembers(compressor::MaskList());
+    if (size % 3 == 0) {
+      std::ofstream(dir / "ADDED.RIF") << "an added member";
+      compressor::MaskList masks;
+      compressor::ZipStatus status;
+      if (compressor::AddMask(&masks, "ADDED.RIF", &status)) {
+        (void)archive.AddFilesToArchive(masks);
+      }
+    }
   }
   archive.CloseZipArchive();
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
