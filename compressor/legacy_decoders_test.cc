@@ -121,5 +121,31 @@ TEST(LegacyDecodersTest, RefusesWhatItMustNotDecode) {
   }
 }
 
+// Damaged legacy streams (random bytes) end with a status: either the stream runs dry before the
+// recorded size (bad archive, no file), or it fills the size with wrong bytes (bad CRC, the file
+// stays with exactly the recorded size). Needs no sample files.
+TEST(LegacyDecodersTest, DamagedStreamsEndWithAStatus) {
+  for (const uint16_t method : {1, 2, 3, 4, 5, 6}) {
+    for (const uint16_t flags : {0, 2, 4, 6}) {
+      for (const uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "method " << method << " flags " << flags << " seed "
+                                        << seed);
+        ScratchDirectory scratch;
+        HandMember member{"OUT.BIN", method, flags, 10, RandomData(300, seed), 0x12345678, 5000};
+        WriteBytes(scratch.File("J.ZIP"), BuildArchive({member}));
+        ZipArchive archive(platform::Env::Default());
+        ASSERT_EQ(archive.OpenZipArchive("J.ZIP"), kZipOk);
+        const ZipStatus status = archive.ExtractMembers(MaskList());
+        if (status == kZipBadCrc) {
+          EXPECT_EQ(std::filesystem::file_size(scratch.File("OUT.BIN")), 5000u);
+        } else {
+          EXPECT_EQ(status, kZipBadArchive);
+          EXPECT_FALSE(std::filesystem::exists(scratch.File("OUT.BIN")));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace compressor
