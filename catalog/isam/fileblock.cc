@@ -314,7 +314,7 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
   po.cache_bytes = cache_bytes_;
   if (options.network) po.journal_offset = NetworkAreaLength(h.data.key_count);
   if (!po.save_mode) dia.reset();
-  auto pager = std::make_unique<Pager>(env_, std::move(dat), std::move(ix), std::move(dia), h.data,
+  auto pager = std::make_unique<Pager>(std::move(dat), std::move(ix), std::move(dia), h.data,
                                        std::move(h.keys), std::move(h.key_lens), po);
   fileblock->reset(new Fileblock(std::move(pager), std::move(station), options));
   return IsamStatus::Ok();

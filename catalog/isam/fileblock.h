@@ -80,7 +80,10 @@ class Store {
   // Opens name's fileblock, replaying a journal left in its dialog file. 9903 no data file, 10010
   // the data file is marked open (a crash outside save mode) or the index is missing, 10060 more
   // than 100 indexes, 10120/10121/10122 an index header that does not fit, 10180 a journal that
-  // cannot be replayed, 10430 a journal on a read-only open.
+  // cannot be replayed, 10430 a journal on a read-only open, 10140 when the sharing modes clash
+  // (opened outside network mode elsewhere, or opened elsewhere while this open is outside
+  // network mode). In network mode also 10355 (open serialisation byte locked), 10480 (the host
+  // does not enforce locks), 10306 (50 stations open), 10360 (a journal while others are open).
   IsamStatus OpenFileblock(const std::string& name, const OpenOptions& options,
                            std::unique_ptr<Fileblock>* fileblock);
   // Copies every record in use into a fresh data file (the old one kept as SAV meanwhile), builds

@@ -48,6 +48,9 @@
 //   slot image:              uint16 3000; uint16 part; int32 slot or page number; int32 length n;
 //                            n bytes: the first n bytes of that slot as they were
 //   end:                     uint16 2000
+//   When the dialog file also carries the network area (network and save mode at once) the journal
+//   follows the area (51 slots) instead of starting at offset 1, and is emptied by cutting the file
+//   back to the area.
 //   The slot image is this store's addition: the other records cannot bring back a record that an
 //   operation overwrote in place, nor the chain link of a free page that it reused, and without them
 //   an interrupted update or delete could not be undone whole.

@@ -14,12 +14,10 @@ bool ReadExact(platform::File* f, uint64_t offset, uint8_t* buf, size_t n, size_
 
 }  // namespace
 
-Pager::Pager(platform::Env* env, std::unique_ptr<platform::File> dat,
-             std::unique_ptr<platform::File> ix, std::unique_ptr<platform::File> dia,
-             const DataHeader& data_header, std::vector<KeyHeader> key_headers,
-             std::vector<int> key_lens, PagerOptions options)
-    : env_(env),
-      dat_(std::move(dat)),
+Pager::Pager(std::unique_ptr<platform::File> dat, std::unique_ptr<platform::File> ix,
+             std::unique_ptr<platform::File> dia, const DataHeader& data_header,
+             std::vector<KeyHeader> key_headers, std::vector<int> key_lens, PagerOptions options)
+    : dat_(std::move(dat)),
       ix_(std::move(ix)),
       dia_(std::move(dia)),
       data_header_(data_header),

@@ -35,7 +35,7 @@ class Pager {
  public:
   // Takes the opened data and index files (and the dialog file in save mode, else null) with their
   // headers, already checked by the caller.
-  Pager(platform::Env* env, std::unique_ptr<platform::File> dat, std::unique_ptr<platform::File> ix,
+  Pager(std::unique_ptr<platform::File> dat, std::unique_ptr<platform::File> ix,
         std::unique_ptr<platform::File> dia, const DataHeader& data_header,
         std::vector<KeyHeader> key_headers, std::vector<int> key_lens, PagerOptions options);
   ~Pager();
@@ -139,7 +139,6 @@ class Pager {
   void EndOp();
   std::vector<uint8_t> EncodeJournal() const;
 
-  platform::Env* env_;
   std::unique_ptr<platform::File> dat_, ix_, dia_;
   DataHeader data_header_;
   std::vector<KeyHeader> key_headers_;  // 1-based
