@@ -35,8 +35,8 @@ ZipStatus InflateWhole(const uint8_t* in, size_t n, uint8_t* out, size_t out_siz
   if (decompressor == nullptr) return kZipNoMemory;
   size_t used_in = 0;
   size_t made = 0;
-  const libdeflate_result result = libdeflate_deflate_decompress_ex(
-      decompressor.get(), in, n, out, out_size, &used_in, &made);
+  const libdeflate_result result =
+      libdeflate_deflate_decompress_ex(decompressor.get(), in, n, out, out_size, &used_in, &made);
   return result == LIBDEFLATE_SUCCESS && made == out_size ? kZipOk : kZipBadArchive;
 }
 

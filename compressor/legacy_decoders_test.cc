@@ -20,8 +20,8 @@ std::filesystem::path LegacyDir() {
   return std::filesystem::path(shared) / "testdata" / "zip-legacy";
 }
 
-#define REQUIRE_LEGACY_SAMPLES()                                                   \
-  if (LegacyDir().empty() || !std::filesystem::is_directory(LegacyDir())) {        \
+#define REQUIRE_LEGACY_SAMPLES()                                                          \
+  if (LegacyDir().empty() || !std::filesystem::is_directory(LegacyDir())) {               \
     GTEST_SKIP() << "legacy ZIP samples not found (TARVOLIN_SHARED/testdata/zip-legacy)"; \
   }
 
@@ -128,8 +128,8 @@ TEST(LegacyDecodersTest, DamagedStreamsEndWithAStatus) {
   for (const uint16_t method : {1, 2, 3, 4, 5, 6}) {
     for (const uint16_t flags : {0, 2, 4, 6}) {
       for (const uint64_t seed : {1, 2, 3}) {
-        SCOPED_TRACE(testing::Message() << "method " << method << " flags " << flags << " seed "
-                                        << seed);
+        SCOPED_TRACE(testing::Message()
+                     << "method " << method << " flags " << flags << " seed " << seed);
         ScratchDirectory scratch;
         HandMember member{"OUT.BIN", method, flags, 10, RandomData(300, seed), 0x12345678, 5000};
         WriteBytes(scratch.File("J.ZIP"), BuildArchive({member}));

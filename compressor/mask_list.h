@@ -32,7 +32,8 @@ class MaskList {
   bool Matches(const std::string& file_name) const;
 
   // Adds one mask: "/" becomes "\", the text is split into directory, name and extension, and
-  // the name and extension are upper-cased. Returns false with *status 8 (insufficient memory) when memory runs out.
+  // the name and extension are upper-cased. Returns false with *status 8 (insufficient memory) when
+  // memory runs out.
   friend bool AddMask(MaskList* list, const std::string& text, ZipStatus* status);
 
  private:

@@ -28,18 +28,13 @@ TEST(MaskListTest, Matching) {
     const char* name;
     bool match;
   } kCases[] = {
-      {"DISK1.RIF", "disk1.rif", true},
-      {"DISK1.RIF", "DISK1.RIFX", false},
-      {"DISK1.RIF", "DISK10.RIF", false},
-      {"DISK?.RIF", "DISK7.RIF", true},
+      {"DISK1.RIF", "disk1.rif", true},   {"DISK1.RIF", "DISK1.RIFX", false},
+      {"DISK1.RIF", "DISK10.RIF", false}, {"DISK?.RIF", "DISK7.RIF", true},
       {"DISK?.RIF", "DISK.RIF", true},  // "?" also matches nothing at the end of a part
-      {"DISK?.RIF", "DISK12.RIF", false},
-      {"D*.RIF", "DOCUMENTATION.RIF", true},
-      {"D*.RIF", "ADISK.RIF", false},
-      {"*.*", "ANYTHING.AT.ALL", true},
+      {"DISK?.RIF", "DISK12.RIF", false}, {"D*.RIF", "DOCUMENTATION.RIF", true},
+      {"D*.RIF", "ADISK.RIF", false},     {"*.*", "ANYTHING.AT.ALL", true},
       {"DISK1", "DISK1.RIF", true},  // an empty extension matches any
-      {"*.ZIP", "NOEXT", false},
-      {"LONGIMAGENAME.RIF", "longimagename.rif", true},
+      {"*.ZIP", "NOEXT", false},          {"LONGIMAGENAME.RIF", "longimagename.rif", true},
   };
   for (const auto& c : kCases) {
     MaskList list;

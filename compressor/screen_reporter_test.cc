@@ -74,7 +74,8 @@ TEST_F(ScreenReporterTest, CompressionAndExtractionRunToTheEndWithoutAnyBox) {
   PeekingReporter reporter;
   ASSERT_EQ(RunTarvzip(platform::Env::Default(), &reporter, {"-Z", "DISK1.ZIP", "DISK1.RIF"}), 0);
   ASSERT_EQ(reporter.rows.size(), 25u);
-  EXPECT_NE(reporter.rows[5].find("Compressing 50000 bytes of 50000 total bytes."), std::string::npos);
+  EXPECT_NE(reporter.rows[5].find("Compressing 50000 bytes of 50000 total bytes."),
+            std::string::npos);
   EXPECT_NE(reporter.rows[8].find("Percent Complete = 100%"), std::string::npos);
   EXPECT_NE(reporter.rows[14].find("Image File.........:    DISK1.RIF"), std::string::npos);
   EXPECT_NE(reporter.rows[14].find("Tarvolin"), std::string::npos);

@@ -58,8 +58,8 @@ class RecordingReporter : public Reporter {
 TEST(TarvzipTest, AnythingButAnOperationEndsWithStatus1AndShowsNothing) {
   ScratchDirectory scratch;
   const std::vector<std::vector<std::string>> kCases = {
-      {}, {"/Z", "A.ZIP", "A.RIF"}, {"-X", "A.ZIP"}, {"-ZU", "A.ZIP", "A.RIF"}, {"Z"},
-      {"-Z", "A.ZIP"}, {"-U"},
+      {},    {"/Z", "A.ZIP", "A.RIF"}, {"-X", "A.ZIP"}, {"-ZU", "A.ZIP", "A.RIF"},
+      {"Z"}, {"-Z", "A.ZIP"},          {"-U"},
   };
   for (const auto& args : kCases) {
     RecordingReporter reporter;
@@ -147,8 +147,9 @@ TEST(TarvzipTest, ArchiveThatCannotBeErasedIsUpdatedOrReported) {
   RecordingReporter refused;
   EXPECT_EQ(RunTarvzip(&env2, &refused, {"-Z", "B.ZIP", "NEW.RIF"}), 1);
   EXPECT_EQ(refused.messages,
-            (std::vector<std::string>{" Error! |Could not erase the file B.ZIP.",
-                                      " Error! |Error creating ZIP file.  Unable to create output file"}));
+            (std::vector<std::string>{
+                " Error! |Could not erase the file B.ZIP.",
+                " Error! |Error creating ZIP file.  Unable to create output file"}));
   EXPECT_TRUE(refused.opened.empty());
 }
 
@@ -157,8 +158,9 @@ TEST(TarvzipTest, EscapeCancelsEitherOperation) {
   WriteBytes(scratch.File("IMAGE.RIF"), TextData(100000));
   RecordingReporter compress(3);
   EXPECT_EQ(RunTarvzip(Host(), &compress, {"-Z", "IMAGE.ZIP", "IMAGE.RIF"}), 1);
-  EXPECT_EQ(compress.messages,
-            std::vector<std::string>{" Error! |Error compressing ZIP file.  User aborted while waiting"});
+  EXPECT_EQ(
+      compress.messages,
+      std::vector<std::string>{" Error! |Error compressing ZIP file.  User aborted while waiting"});
   EXPECT_EQ(compress.closed, 1);
   EXPECT_EQ(std::filesystem::file_size(scratch.File("IMAGE.ZIP")), 0u);
   EXPECT_FALSE(std::filesystem::exists(scratch.File("IMAGE.!!!")));
@@ -168,8 +170,9 @@ TEST(TarvzipTest, EscapeCancelsEitherOperation) {
   std::filesystem::remove(scratch.File("IMAGE.RIF"));
   RecordingReporter extract(2);
   EXPECT_EQ(RunTarvzip(Host(), &extract, {"-U", "IMAGE.ZIP"}), 1);
-  EXPECT_EQ(extract.messages, std::vector<std::string>{
-                                  " Error! |Error decompressing ZIP File.  User aborted while waiting"});
+  EXPECT_EQ(extract.messages,
+            std::vector<std::string>{
+                " Error! |Error decompressing ZIP File.  User aborted while waiting"});
   EXPECT_EQ(extract.closed, 1);
   EXPECT_FALSE(std::filesystem::exists(scratch.File("IMAGE.RIF")));
 }

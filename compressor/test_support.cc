@@ -1,13 +1,13 @@
 // Test helpers; see test_support.h.
 #include "compressor/test_support.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
-
-#include <zlib.h>
 
 #include "compressor/zip_format.h"
 
@@ -16,8 +16,8 @@ namespace compressor {
 ScratchDirectory::ScratchDirectory() {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto candidate = std::filesystem::temp_directory_path() /
-                           ("tarvzip-test-" + std::to_string(random()));
+    const auto candidate =
+        std::filesystem::temp_directory_path() / ("tarvzip-test-" + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       break;
@@ -43,7 +43,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> TextData(size_t n) {
@@ -51,7 +52,8 @@ std::vector<uint8_t> TextData(size_t n) {
       "The quick brown fox jumps over the lazy dog. DISKCOPY A: B: /V\r\n"
       "Volume in drive A has no label. Directory of A:\\ 1,457,664 bytes free\r\n";
   std::vector<uint8_t> out(n);
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(kWords[(i * 7 + i / 91) % (sizeof kWords - 1)]);
+  for (size_t i = 0; i < n; ++i)
+    out[i] = static_cast<uint8_t>(kWords[(i * 7 + i / 91) % (sizeof kWords - 1)]);
   return out;
 }
 

@@ -229,11 +229,10 @@ ZipStatus ZipArchive::ReadDirectory(platform::File* file, uint64_t end_position,
     s = ReadExact(file, offset, record_bytes, kCentralRecordSize);
     if (s != kZipOk) return s;
     ZipMember member;
-    DecodeCentralRecord(std::span<const uint8_t, kCentralRecordSize>(record_bytes),
-                        &member.record);
+    DecodeCentralRecord(std::span<const uint8_t, kCentralRecordSize>(record_bytes), &member.record);
     const CentralRecord& r = member.record;
-    const uint64_t next = offset + kCentralRecordSize + r.name_length + r.extra_length +
-                          r.comment_length;
+    const uint64_t next =
+        offset + kCentralRecordSize + r.name_length + r.extra_length + r.comment_length;
     if (next > end_position) return kZipBadArchive;
     // The whole name is kept: cutting it could change the file name a member is written as.
     s = ReadString(file, offset + kCentralRecordSize, r.name_length, &member.name);
@@ -264,12 +263,11 @@ ZipStatus ZipArchive::CopyMembers(platform::File* old_file, std::vector<ZipMembe
     ZipStatus s = ReadExact(old_file, old_offset, header_bytes, kLocalHeaderSize);
     if (s != kZipOk) return s;
     LocalHeader old_header;
-    if (!DecodeLocalHeader(std::span<const uint8_t, kLocalHeaderSize>(header_bytes),
-                           &old_header)) {
+    if (!DecodeLocalHeader(std::span<const uint8_t, kLocalHeaderSize>(header_bytes), &old_header)) {
       return kZipBadArchive;
     }
-    uint64_t source = old_offset + kLocalHeaderSize + old_header.name_length +
-                      old_header.extra_length;
+    uint64_t source =
+        old_offset + kLocalHeaderSize + old_header.name_length + old_header.extra_length;
     uint64_t remaining = member.record.compressed_size;
     if (member.record.flags & kFlagDataDescriptor) {
       // The data descriptor after the data goes along: 12 bytes, 16 with its signature.
@@ -309,10 +307,9 @@ ZipStatus ZipArchive::ListFiles(const MaskList& masks, std::vector<ListedFile>* 
     if (!s.ok()) {
       return s.code() == platform::kErrFileNotFound ? kZipPathNotFound : ZipStatusFromHost(s);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const platform::DirEntry& a, const platform::DirEntry& b) {
-                return a.name < b.name;
-              });
+    std::sort(
+        entries.begin(), entries.end(),
+        [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
     bool found = false;
     for (const platform::DirEntry& entry : entries) {
       if ((entry.attributes & kNotSearched) != 0 || !MaskMatches(mask, entry.name)) continue;
@@ -363,7 +360,8 @@ ZipStatus ZipArchive::CompressStream(platform::File* source, uint64_t size, uint
     s = ReadExact(source, done, block.data(), step);
     if (s != kZipOk) return s;
     crc = Crc32(crc, block.data(), step);
-    if (sample.size() < kTextSampleSize) sample.insert(sample.end(), block.begin(), block.begin() + step);
+    if (sample.size() < kTextSampleSize)
+      sample.insert(sample.end(), block.begin(), block.begin() + step);
     done += step;
     packed.clear();
     s = deflater.Compress(block.data(), step, done == size, &packed);
@@ -421,9 +419,8 @@ ZipStatus ZipArchive::AddFile(const ListedFile& listed, Output* out,
   r.local_header_offset = static_cast<uint32_t>(out->position);
 
   const uint64_t data_start = out->position + kLocalHeaderSize + member.name.size();
-  ZipStatus s = size <= whole_file_limit_
-                    ? CompressWhole(source.get(), size, data_start, out, &r)
-                    : CompressStream(source.get(), size, data_start, out, &r);
+  ZipStatus s = size <= whole_file_limit_ ? CompressWhole(source.get(), size, data_start, out, &r)
+                                          : CompressStream(source.get(), size, data_start, out, &r);
   if (s != kZipOk) return s;
   if (r.method == kMethodDeflated) {
     // Bits 1 and 2 tell the deflate level: 1 for the slowest levels, 2 for the fastest.
@@ -539,7 +536,8 @@ namespace {
 ZipStatus CopyStored(CompressedInput* in, OutputSink* out) {
   while (out->total() < out->limit()) {
     if (out->room() == 0 && !out->Flush()) return out->status();
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(out->room(), out->limit() - out->total()));
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(out->room(), out->limit() - out->total()));
     const size_t got = in->Take(out->tail(), want);
     if (got == 0) return in->status() != kZipOk ? in->status() : kZipBadArchive;
     if (!out->Commit(got)) return out->status();
@@ -639,15 +637,23 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
 
   try {
     switch (r.method) {
-      case kMethodStored: s = CopyStored(&in, &sink); break;
-      case kMethodShrunk: s = Unshrink(&in, &sink); break;
-      case kMethodImploded: s = Explode(&in, &sink, r.flags); break;
+      case kMethodStored:
+        s = CopyStored(&in, &sink);
+        break;
+      case kMethodShrunk:
+        s = Unshrink(&in, &sink);
+        break;
+      case kMethodImploded:
+        s = Explode(&in, &sink, r.flags);
+        break;
       case kMethodDeflated:
         s = r.uncompressed_size <= whole_file_limit_ && r.compressed_size <= whole_file_limit_
                 ? InflateHeld(&in, &sink, r.compressed_size)
                 : InflateMember(&in, &sink);
         break;
-      default: s = Unreduce(&in, &sink, r.method - 1); break;
+      default:
+        s = Unreduce(&in, &sink, r.method - 1);
+        break;
     }
   } catch (const std::bad_alloc&) {
     s = kZipNoMemory;
@@ -666,7 +672,7 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
 }
 
 ZipStatus ZipArchive::MakeDirectories(const std::string& path, bool whole) {
-  for (size_t slash = path.find('/'); ; slash = path.find('/', slash + 1)) {
+  for (size_t slash = path.find('/');; slash = path.find('/', slash + 1)) {
     if (slash == std::string::npos && !whole) return kZipOk;
     const std::string directory = path.substr(0, slash);
     if (!env_->DirectoryExists(directory) && !env_->CreateDirectory(directory).ok()) {

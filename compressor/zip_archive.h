@@ -33,7 +33,7 @@ inline constexpr uint16_t kRestorePaths = 0x0008;  // extraction keeps stored di
 
 // Longest stored member name; a longer one loses leading directories until it fits.
 inline constexpr size_t kMaxStoredName = 79;
-inline constexpr uint16_t kVersionMadeBy = 20;   // 2.0 on MS-DOS (host 0)
+inline constexpr uint16_t kVersionMadeBy = 20;  // 2.0 on MS-DOS (host 0)
 inline constexpr uint16_t kVersionNeeded = 20;
 
 // One member as the central directory describes it.
@@ -113,8 +113,8 @@ class ZipArchive {
   ZipStatus AddFile(const ListedFile& file, Output* out, std::vector<ZipMember>* members);
   ZipStatus CompressWhole(platform::File* source, uint64_t size, uint64_t data_start, Output* out,
                           CentralRecord* record);
-  ZipStatus CompressStream(platform::File* source, uint64_t size, uint64_t data_start,
-                           Output* out, CentralRecord* record);
+  ZipStatus CompressStream(platform::File* source, uint64_t size, uint64_t data_start, Output* out,
+                           CentralRecord* record);
   ZipStatus WriteDirectory(const std::vector<ZipMember>& members, const std::string& comment,
                            Output* out);
   ZipStatus ExtractMember(const ZipMember& member);

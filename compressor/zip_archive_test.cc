@@ -55,7 +55,8 @@ std::vector<ParsedMember> ParseArchive(const std::vector<uint8_t>& bytes, EndRec
   std::vector<ParsedMember> members;
   EndRecord end;
   const size_t end_at = bytes.size() - kEndRecordSize;
-  EXPECT_TRUE(DecodeEndRecord(std::span<const uint8_t, kEndRecordSize>(&bytes[end_at], kEndRecordSize), &end));
+  EXPECT_TRUE(DecodeEndRecord(
+      std::span<const uint8_t, kEndRecordSize>(&bytes[end_at], kEndRecordSize), &end));
   size_t at = end.directory_offset;
   for (int i = 0; i < end.total_entries; ++i) {
     ParsedMember m;
@@ -264,11 +265,11 @@ TEST(ZipArchiveTest, RefusesUnknownMethodsVersionsAndEncryptionWritingNothing) {
     uint16_t value;
     ZipStatus status;
   } kCases[] = {
-      {10, 7, kZipUnknownMethod},       // method 7
-      {10, 9, kZipUnknownMethod},       // method 9
-      {6, 45, kZipUnknownMethod},       // version needed 4.5
-      {8, 0x0001, kZipEncrypted},       // flag bit 0
-      {6, 0x0314, kZipOk},              // version 2.0 with a host byte is accepted
+      {10, 7, kZipUnknownMethod},  // method 7
+      {10, 9, kZipUnknownMethod},  // method 9
+      {6, 45, kZipUnknownMethod},  // version needed 4.5
+      {8, 0x0001, kZipEncrypted},  // flag bit 0
+      {6, 0x0314, kZipOk},         // version 2.0 with a host byte is accepted
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "offset " << c.offset << " value " << c.value);
@@ -337,8 +338,7 @@ TEST(ZipArchiveTest, HostileArchivesGiveAStatus) {
        [&](std::vector<uint8_t>* b) { StoreLe32(&(*b)[b->size() - 6], 0x7FFFFFF0); },
        kZipBadArchive},
       {"central record cut short",
-       [&](std::vector<uint8_t>* b) { StoreLe16(&(*b)[central_at + 28], 0xFFFF); },
-       kZipBadArchive},
+       [&](std::vector<uint8_t>* b) { StoreLe16(&(*b)[central_at + 28], 0xFFFF); }, kZipBadArchive},
       {"local header offset past the end",
        [&](std::vector<uint8_t>* b) { StoreLe32(&(*b)[central_at + 42], 0x00FFFFFF); },
        kZipReadBeyondEnd},
@@ -378,12 +378,14 @@ TEST(ZipArchiveTest, MemberPathsNeverLeaveTheCurrentDirectory) {
   ParseArchive(bytes, &end);
   const std::string hostile = "../EVIL.";
   std::copy(hostile.begin(), hostile.end(), bytes.begin() + kLocalHeaderSize);
-  std::copy(hostile.begin(), hostile.end(), bytes.begin() + end.directory_offset + kCentralRecordSize);
+  std::copy(hostile.begin(), hostile.end(),
+            bytes.begin() + end.directory_offset + kCentralRecordSize);
   std::filesystem::create_directory(scratch.path() / "in" / "deep");
   WriteBytes(scratch.File("in/deep/E.ZIP"), bytes);
   ASSERT_TRUE(Host()->SetCurrentDirectory(scratch.File("in/deep")).ok());
   ASSERT_EQ(Extract(Host(), "E.ZIP"), kZipOk);
-  EXPECT_EQ(ListNames(scratch.path() / "in" / "deep"), (std::vector<std::string>{"E.ZIP", "EVIL."}));
+  EXPECT_EQ(ListNames(scratch.path() / "in" / "deep"),
+            (std::vector<std::string>{"E.ZIP", "EVIL."}));
   EXPECT_EQ(ListNames(scratch.path()), std::vector<std::string>{"in"});
 }
 
@@ -481,8 +483,14 @@ TEST(ZipArchiveTest, AddingToAnExistingArchiveKeepsItsMembersAndComment) {
 TEST(ZipArchiveTest, CopiedMembersKeepTheirDataDescriptors) {
   ScratchDirectory scratch;
   const std::vector<uint8_t> text = TextData(5000);
-  HandMember streamed{"S.TXT", kMethodDeflated, 0, 20, StoredBlockDeflate(text),
-                      Crc32(0, text.data(), text.size()), 5000, true};
+  HandMember streamed{"S.TXT",
+                      kMethodDeflated,
+                      0,
+                      20,
+                      StoredBlockDeflate(text),
+                      Crc32(0, text.data(), text.size()),
+                      5000,
+                      true};
   WriteBytes(scratch.File("D.ZIP"), BuildArchive({streamed}));
   WriteBytes(scratch.File("B.RIF"), TextData(700));
   ASSERT_EQ(Compress(Host(), "D.ZIP", "B.RIF"), kZipOk);

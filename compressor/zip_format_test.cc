@@ -11,6 +11,15 @@
 namespace compressor {
 namespace {
 
+// Expected bytes written field by field, blanks between the fields.
+std::string Fields(const std::string& spaced) {
+  std::string out;
+  for (char c : spaced) {
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
 std::string Hex(const uint8_t* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
@@ -36,8 +45,7 @@ TEST(ZipFormatTest, LocalHeaderGoldenBytes) {
   uint8_t out[kLocalHeaderSize];
   EncodeLocalHeader(h, std::span<uint8_t, kLocalHeaderSize>(out));
   EXPECT_EQ(Hex(out, sizeof out),
-            "504b0304" "1400" "0000" "0800" "2a6b" "8c5a" "78563412" "02010000" "00801600"
-            "0900" "0000");
+            Fields("504b0304 1400 0000 0800 2a6b 8c5a 78563412 02010000 00801600 0900 0000"));
   LocalHeader back;
   ASSERT_TRUE(DecodeLocalHeader(std::span<const uint8_t, kLocalHeaderSize>(out), &back));
   EXPECT_EQ(back, h);
@@ -65,9 +73,8 @@ TEST(ZipFormatTest, CentralRecordGoldenBytes) {
   r.local_header_offset = 0x01020304;
   uint8_t out[kCentralRecordSize];
   EncodeCentralRecord(r, std::span<uint8_t, kCentralRecordSize>(out));
-  EXPECT_EQ(Hex(out, sizeof out),
-            "504b0102" "1400" "1403" "0800" "0000" "0100" "2100" "bebafeca" "05000000"
-            "05000000" "0100" "0200" "0300" "0000" "0100" "20000000" "04030201");
+  EXPECT_EQ(Hex(out, sizeof out), Fields("504b0102 1400 1403 0800 0000 0100 2100 bebafeca 05000000 "
+                                         "05000000 0100 0200 0300 0000 0100 20000000 04030201"));
   CentralRecord back;
   ASSERT_TRUE(DecodeCentralRecord(std::span<const uint8_t, kCentralRecordSize>(out), &back));
   EXPECT_EQ(back, r);
@@ -84,8 +91,7 @@ TEST(ZipFormatTest, EndRecordGoldenBytes) {
   e.comment_length = 4;
   uint8_t out[kEndRecordSize];
   EncodeEndRecord(e, std::span<uint8_t, kEndRecordSize>(out));
-  EXPECT_EQ(Hex(out, sizeof out),
-            "504b0506" "0000" "0000" "0200" "0200" "5c000000" "00100000" "0400");
+  EXPECT_EQ(Hex(out, sizeof out), Fields("504b0506 0000 0000 0200 0200 5c000000 00100000 0400"));
   EndRecord back;
   ASSERT_TRUE(DecodeEndRecord(std::span<const uint8_t, kEndRecordSize>(out), &back));
   EXPECT_EQ(back, e);

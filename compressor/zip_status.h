@@ -2,8 +2,8 @@
 //
 // Every archive operation leaves one 16-bit status: 0 for success, a DOS or run-time I/O code
 // (2 file not found, 101 disk full, 150-162 critical errors), or one of the archive's own codes
-// (2926 cancelled, 99xx/199xx format and extraction problems). The texts are looked up modulo 10000,
-// so 19960 and 9960 read the same.
+// (2926 cancelled, 99xx/199xx format and extraction problems). The texts are looked up modulo
+// 10000, so 19960 and 9960 read the same.
 #pragma once
 
 #include <cstdint>

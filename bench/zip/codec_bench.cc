@@ -93,7 +93,8 @@ void InflateZlib(benchmark::State& state, const std::vector<uint8_t>& data) {
 }
 
 void Crc32Zlib(benchmark::State& state, const std::vector<uint8_t>& data) {
-  for (auto _ : state) benchmark::DoNotOptimize(crc32(0, data.data(), static_cast<uInt>(data.size())));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(crc32(0, data.data(), static_cast<uInt>(data.size())));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 

@@ -1,7 +1,8 @@
 // libFuzzer target for the archive reader: each input is an archive file, opened and extracted in
 // a scratch directory; every third input is also updated with a new member, which reads its
-// directory again and copies its members into a rewritten archive. Besides crashes, hangs and sanitizer reports it catches any write outside
-// that directory: every write-side call must name a bare file in the current directory.
+// directory again and copies its members into a rewritten archive. Besides crashes, hangs and
+// sanitizer reports it catches any write outside that directory: every write-side call must name a
+// bare file in the current directory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
