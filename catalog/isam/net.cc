@@ -117,12 +117,10 @@ int NetworkStation::CheckArea(const AtOpen& at_open) {
     if (!dia_->Lock(StationClaimOffset(number_), 1, platform::LockKind::kExclusive).ok()) {
       return 10306;
     }
-    std::vector<uint8_t> journal;
+    std::vector<uint8_t> journal = content;
     if (journal_after_area) {
-      journal.push_back(0);
-      journal.insert(journal.end(), content.begin() + area_length, content.end());
-    } else {
-      journal = content;
+      // Present it as a dialog file whose journal starts at offset 1.
+      journal.erase(journal.begin() + 1, journal.begin() + static_cast<ptrdiff_t>(area_length));
     }
     int rc = at_open(&journal);
     if (rc != 0) return rc;
