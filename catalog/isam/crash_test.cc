@@ -168,28 +168,38 @@ TEST_F(CrashTest, EveryCrashPointRecoversToACompletedState) {
 }
 
 TEST_F(CrashTest, AFailedWriteIsUndoneInPlace) {
-  for (uint64_t n = 1; n < 400; n += 7) {
-    TempDir dir;
-    Restore(dir);
-    platform::FaultEnv faults(&nosync_);
-    std::unique_ptr<Store> store;
-    ASSERT_TRUE(Store::Init(&faults, 0, 1 << 20, &store).ok());
-    std::unique_ptr<Fileblock> fb;
-    ASSERT_TRUE(store->OpenFileblock(dir.File("TARVOLIN"), TestOptions(), &fb).ok());
-    faults.Arm(platform::FaultEnv::Fault::kFailOnce, n);
-    Content done, with_next;
-    int completed = Run(fb.get(), &done, &with_next);
-    if (!faults.fired()) break;
-    if (completed == static_cast<int>(workload_.size())) continue;  // fault hit a later sync only
-    // The failed operation left no trace, and the fileblock still works.
-    VerifyReport report;
-    ASSERT_TRUE(fb->Verify(&report).ok());
-    ASSERT_TRUE(report.sound) << n << ": " << report.problems[0];
-    ASSERT_TRUE(ReadContent(fb.get()) == done) << n;
-    int32_t ref = 0;
-    ASSERT_TRUE(fb->AddRecord(MakeRecord({"AFTER"}), &ref).ok()) << n;
-    ASSERT_TRUE(fb->Verify(&report).ok());
-    ASSERT_TRUE(report.sound) << n;
+  for (bool save_mode : {true, false}) {
+    for (uint64_t n = 1; n < 400; n += save_mode ? 7 : 1) {
+      TempDir dir;
+      Restore(dir);
+      platform::FaultEnv faults(&nosync_);
+      std::unique_ptr<Store> store;
+      ASSERT_TRUE(Store::Init(&faults, 0, 1 << 20, &store).ok());
+      std::unique_ptr<Fileblock> fb;
+      ASSERT_TRUE(store->OpenFileblock(dir.File("TARVOLIN"), TestOptions(save_mode), &fb).ok());
+      faults.Arm(platform::FaultEnv::Fault::kFailOnce, n);
+      Content done, with_next;
+      int completed = Run(fb.get(), &done, &with_next);
+      if (!faults.fired()) break;
+      if (completed == static_cast<int>(workload_.size())) continue;  // a later sync failed
+      // The failed operation left no trace, and the fileblock still works.
+      VerifyReport report;
+      ASSERT_TRUE(fb->Verify(&report).ok());
+      ASSERT_TRUE(report.sound) << save_mode << " " << n << ": " << report.problems[0];
+      ASSERT_TRUE(ReadContent(fb.get()) == done) << save_mode << " " << n;
+      int32_t ref = 0;
+      ASSERT_TRUE(fb->AddRecord(MakeRecord({"AFTER"}), &ref).ok()) << n;
+      ASSERT_TRUE(fb->Verify(&report).ok());
+      ASSERT_TRUE(report.sound) << n;
+      if (!save_mode) {
+        // A clean close after the failure leaves files a later open accepts as they are.
+        ASSERT_TRUE(fb->Close().ok());
+        fb.reset();
+        ASSERT_TRUE(store->OpenFileblock(dir.File("TARVOLIN"), TestOptions(false), &fb).ok());
+        ASSERT_TRUE(fb->Verify(&report).ok());
+        ASSERT_TRUE(report.sound) << n;
+      }
+    }
   }
 }
 

@@ -82,32 +82,54 @@ int CompareEntries(const Key& a, int32_t ref_a, const Key& b, int32_t ref_b) {
   return ref_a < ref_b ? -1 : (ref_a > ref_b ? 1 : 0);
 }
 
-void EncodeItems(const std::vector<Item>& items, int key_len, uint8_t* out) {
+namespace {
+
+// Item coding with the key length as a compile-time constant where it is one of the common
+// lengths, so the key copies are fixed-size moves.
+template <int kKeyLen>
+void EncodeItemsOf(const std::vector<Item>& items, int key_len, uint8_t* out) {
+  const int kl = kKeyLen > 0 ? kKeyLen : key_len;
   for (const Item& it : items) {
     Put32(out, it.ref);
     Put32(out + 4, it.right_child);
-    uint8_t len = std::min<uint8_t>(it.key.len, static_cast<uint8_t>(key_len));
-    out[8] = len;
-    std::memcpy(out + 9, it.key.bytes, len);
-    std::memset(out + 9 + len, 0, key_len - len);
-    out += ItemLength(key_len);
+    out[8] = it.key.len < kl ? it.key.len : static_cast<uint8_t>(kl);
+    // Bytes past the counted length are not significant; a key holds zeros or earlier text there.
+    std::memcpy(out + 9, it.key.bytes, kl);
+    out += kl + 9;
+  }
+}
+
+template <int kKeyLen>
+bool DecodeItemsOf(const uint8_t* in, size_t n, int key_len, std::vector<Item>* items) {
+  const int kl = kKeyLen > 0 ? kKeyLen : key_len;
+  items->resize(n);
+  for (size_t i = 0; i < n; ++i, in += kl + 9) {
+    Item& it = (*items)[i];
+    it.ref = Get32(in);
+    it.right_child = Get32(in + 4);
+    if (in[8] > kl) return false;
+    it.key.len = in[8];
+    std::memcpy(it.key.bytes, in + 9, kl);
+  }
+  return true;
+}
+
+}  // namespace
+
+void EncodeItems(const std::vector<Item>& items, int key_len, uint8_t* out) {
+  switch (key_len) {
+    case 12: return EncodeItemsOf<12>(items, key_len, out);
+    case 30: return EncodeItemsOf<30>(items, key_len, out);
+    default: return EncodeItemsOf<0>(items, key_len, out);
   }
 }
 
 bool DecodeItems(const uint8_t* in, size_t n, int key_len, std::vector<Item>* items) {
-  items->resize(n);
-  const size_t item_length = ItemLength(key_len);
-  for (size_t i = 0; i < n; ++i, in += item_length) {
-    Item& it = (*items)[i];
-    it.ref = Get32(in);
-    it.right_child = Get32(in + 4);
-    if (in[8] > key_len) return false;
-    it.key.len = in[8];
-    // The bytes past the counted length are never looked at; copying the whole key field keeps
-    // this a fixed-size copy.
-    std::memcpy(it.key.bytes, in + 9, key_len);
+  switch (key_len) {
+    case 12: return DecodeItemsOf<12>(in, n, key_len, items);
+    case 30: return DecodeItemsOf<30>(in, n, key_len, items);
+    default: return DecodeItemsOf<0>(in, n, key_len, items);
   }
-  return true;
 }
 
 void EncodePage(const Page& page, int key_len, uint8_t* out) {

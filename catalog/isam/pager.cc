@@ -66,10 +66,12 @@ int Pager::LoadEntry(int k, int32_t p, bool expect_free, Entry** entry) {
     e.free = true;
     e.link = Get32(raw);
   } else {
-    std::vector<uint8_t> raw(PageLength(kl));
+    scratch_.resize(PageLength(kl));
     size_t got = 0;
-    if (!ReadExact(ix_.get(), PageOffset(k, p), raw.data(), raw.size(), &got)) return kErrReadFile;
-    if (!DecodePage(raw.data(), got, kl, &e.page)) return kErrConsistency;
+    if (!ReadExact(ix_.get(), PageOffset(k, p), scratch_.data(), scratch_.size(), &got)) {
+      return kErrReadFile;
+    }
+    if (!DecodePage(scratch_.data(), got, kl, &e.page)) return kErrConsistency;
   }
   auto [pos, inserted] = cache_.emplace(key, std::move(e));
   lru_.push_front(key);
@@ -146,9 +148,9 @@ int Pager::WritePageEntry(int k, int32_t p, const Entry& e) {
     Put32(raw, e.link);
     return ix_->Write(PageOffset(k, p), raw, 4).ok() ? 0 : kErrWriteFile;
   }
-  std::vector<uint8_t> raw(UsedPageBytes(kl, e.page.items.size()));
-  EncodePage(e.page, kl, raw.data());
-  return ix_->Write(PageOffset(k, p), raw.data(), raw.size()).ok() ? 0 : kErrWriteFile;
+  scratch_.resize(UsedPageBytes(kl, e.page.items.size()));
+  EncodePage(e.page, kl, scratch_.data());
+  return ix_->Write(PageOffset(k, p), scratch_.data(), scratch_.size()).ok() ? 0 : kErrWriteFile;
 }
 
 int Pager::ReadRawSlot(int32_t n, std::vector<uint8_t>* out) {
@@ -540,7 +542,9 @@ int Pager::AbortOp(int cause) {
     if (options_.save_mode) {
       if (RestoreOnDisk() != 0) result = kErrRepairFailed;
     } else {
-      // Outside save mode only record slots reach the file during an operation.
+      // Outside save mode only record slots reach the file during an operation. Slots the
+      // operation appended are cut away, so that a rebuild, which reads the file to its end, does
+      // not take them for records.
       for (const PreImage& img : slot_images_) {
         if (img.state == PreImage::State::kSlot &&
             !dat_->Write(uint64_t(img.number) * record_length(), img.bytes.data(),
@@ -549,6 +553,10 @@ int Pager::AbortOp(int cause) {
           result = kErrRepairFailed;
           break;
         }
+      }
+      if (result != kErrRepairFailed &&
+          !dat_->Truncate((uint64_t(data_header_.slot_count) + 1) * record_length()).ok()) {
+        result = kErrRepairFailed;
       }
     }
   }

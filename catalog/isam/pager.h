@@ -155,6 +155,7 @@ class Pager {
   std::unordered_map<uint64_t, Entry> cache_;
   std::list<uint64_t> lru_;  // front = most recent
   size_t cache_used_ = 0;
+  std::vector<uint8_t> scratch_;  // one page slot of bytes for reading and writing
   uint64_t evictions_ = 0;
 
   // The current operation.
