@@ -130,7 +130,7 @@ TEST(CatalogRecordTest, ConvertRecordDatesLiveRecordsAndDropsFreeSlots) {
   EXPECT_FALSE(ConvertRecord(old, 155937, &image));
 }
 
-TEST(CatalogRecordTest, SpecHasTheSevenIndexes) {
+TEST(CatalogRecordTest, FileblockLayoutHasTheSevenIndexes) {
   isam::FileblockSpec spec = CatalogSpec();
   EXPECT_EQ(spec.record_length, 662);
   ASSERT_EQ(spec.indexes.size(), 7u);
