@@ -67,7 +67,8 @@ TEST(ModelTest, RandomOperationsMatchTheModel) {
   TempDir dir;
   const std::string name = dir.File("MODEL");
   std::unique_ptr<Store> store;
-  ASSERT_TRUE(Store::Init(platform::Env::Default(), 0, 4 << 20, &store).ok());
+  // A page buffer far smaller than the trees, so pages are written back and read again all along.
+  ASSERT_TRUE(Store::Init(platform::Env::Default(), 0, 256 << 10, &store).ok());
   ASSERT_TRUE(store->CreateFileblock(name, TestSpec()).ok());
   std::unique_ptr<Fileblock> fb;
   ASSERT_TRUE(store->OpenFileblock(name, TestOptions(false), &fb).ok());
