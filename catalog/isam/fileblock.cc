@@ -287,6 +287,12 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
       if (!s.ok()) return IsamStatus(DosError(s));
       std::vector<uint8_t> content;
       if ((rc = ReadAll(dia.get(), &content)) != 0) return IsamStatus(rc);
+      // A network station that died inside a change in save mode left its journal after the
+      // network area; nobody else has the fileblock open now, so it is replayed here.
+      const uint64_t area_length = NetworkAreaLength(h.data.key_count);
+      if (content.size() > area_length + 1 && Get16(content.data() + 1) == kTagEnd) {
+        content.erase(content.begin() + 1, content.begin() + static_cast<ptrdiff_t>(area_length));
+      }
       if (content.size() > 1) {
         if (read_only) return IsamStatus(kErrNoRepairReadOnly);
         if ((rc = ReplayAndTrim(dat.get(), ix.get(), dia.get(), content, &h)) != 0) {

@@ -173,14 +173,17 @@ TEST(NetCrashTest, JournalAfterTheAreaIsReplayedByTheNextStation) {
       break;
     }
     ++points;
-    IsamStatus s = plain->OpenFileblock(name, NetOptions(true), &fb);
+    // Every other crash point is recovered by a station outside network mode.
+    const bool network = n % 2 == 0;
+    IsamStatus s = plain->OpenFileblock(name, network ? NetOptions(true) : testing::TestOptions(),
+                                        &fb);
     ASSERT_TRUE(s.ok()) << n << ": " << s.code();
     VerifyReport report;
     ASSERT_TRUE(fb->Verify(&report).ok());
     ASSERT_TRUE(report.sound) << n << ": " << report.problems[0];
     EXPECT_GE(report.records, 69) << n;
     EXPECT_LE(report.records, 71) << n;
-    EXPECT_EQ(std::filesystem::file_size(dir.File("TARVOLIN.DIA")), 105u);
+    EXPECT_EQ(std::filesystem::file_size(dir.File("TARVOLIN.DIA")), network ? 105u : 1u);
   }
   EXPECT_GT(points, 10);
 }
