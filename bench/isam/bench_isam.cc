@@ -312,7 +312,7 @@ void RunSize(const std::string& dir, int n, int durable) {
                                             static_cast<long long>(entries_lite));
   Row("walk 7 indexes (per entry)", n, ours / entries, theirs / entries_lite, "ns", 1e9);
   std::printf("%8d  %-30s %12zu KB (page buffer %lld KB)\n", n, "store page cache in use",
-              cat->fileblock().pager().cached_pages() * 2424 / 1024,
+              cat->fileblock().pager().cache_bytes_used() / 1024,
               static_cast<long long>(cache_bytes / 1024));
   if (!(s = cat->Close()).ok()) StoreDie("close", s);
 }

@@ -284,7 +284,8 @@ TEST_F(FileblockTest, PageCacheStaysWithinItsBuffer) {
   Create();
   Open(false);
   for (int i = 0; i < 1500; ++i) Add({"N" + std::to_string(i), "L" + std::to_string(i * 7919)});
-  EXPECT_LE(fb_->pager().cached_pages() * 1308u, static_cast<size_t>(budget) + 2424);
+  EXPECT_LE(fb_->pager().cache_bytes_used(), static_cast<size_t>(budget));
+  EXPECT_GT(fb_->pager().cached_pages(), 10u);
   ExpectSound();
   ASSERT_TRUE(fb_->Close().ok());
   Open(false);

@@ -53,6 +53,9 @@ class Pager {
   // Changes to index k since opening; cursors compare it to know whether their path still holds.
   uint64_t version(int k) const { return versions_[k]; }
   size_t cached_pages() const { return cache_.size(); }
+  // Bytes the cached pages take by their page slot lengths, the measure kept within the page
+  // buffer at the end of every operation.
+  size_t cache_bytes_used() const { return cache_used_; }
   // Pages dropped from the cache since opening: a page pointer taken from GetPage stays valid for as
   // long as this count and the index's version stay the same.
   uint64_t evictions() const { return evictions_; }
