@@ -199,8 +199,7 @@ void Pager::BeginOp() {
 
 void Pager::EndOp() {
   in_op_ = false;
-  page_images_.clear();
-  page_image_index_.clear();
+  page_image_count_ = 0;  // the images keep their storage for the next operation
   slot_images_.clear();
   slot_image_index_.clear();
   pending_slots_.clear();
@@ -219,13 +218,28 @@ KeyHeader* Pager::MutableKeyHeader(int k) {
   return &key_headers_[k];
 }
 
+Pager::PreImage* Pager::FindPageImage(int k, int32_t p) {
+  // An operation changes a few dozen pages at most: a scan beats hashing.
+  for (PreImage& img : PageImages()) {
+    if (img.number == p && img.k == k) return &img;
+  }
+  return nullptr;
+}
+
+Pager::PreImage& Pager::NewPageImage(int k, int32_t p) {
+  if (page_image_count_ == page_images_.size()) page_images_.emplace_back();
+  PreImage& img = page_images_[page_image_count_++];
+  img.k = k;
+  img.number = p;
+  img.was_dirty = false;
+  img.link = kNoLink;
+  return img;
+}
+
 void Pager::NotePageChange(int k, int32_t p, Entry* e) {
   ++versions_[k];
-  uint64_t key = CacheKey(k, p);
-  if (page_image_index_.count(key) == 0) {
-    PreImage img;
-    img.k = k;
-    img.number = p;
+  if (FindPageImage(k, p) == nullptr) {
+    PreImage& img = NewPageImage(k, p);
     img.was_dirty = e->dirty;
     if (e->free) {
       img.state = PreImage::State::kFree;
@@ -234,8 +248,6 @@ void Pager::NotePageChange(int k, int32_t p, Entry* e) {
       img.state = PreImage::State::kPage;
       img.page = e->page;
     }
-    page_image_index_[key] = page_images_.size();
-    page_images_.push_back(std::move(img));
   }
   e->dirty = true;
 }
@@ -267,12 +279,7 @@ int Pager::AllocatePage(int k, int32_t* p, Page** page) {
     lru_.push_front(key);
     pos->second.lru = lru_.begin();
     cache_used_ += PageLength(key_lens_[k]);
-    PreImage img;
-    img.state = PreImage::State::kNew;
-    img.k = k;
-    img.number = n;
-    page_image_index_[key] = page_images_.size();
-    page_images_.push_back(std::move(img));
+    NewPageImage(k, n).state = PreImage::State::kNew;
     pos->second.dirty = true;
     *p = n;
     *page = &pos->second.page;
@@ -378,7 +385,7 @@ std::vector<uint8_t> Pager::EncodeJournal() const {
     EncodeKeyHeader(key_headers_before_[k], r.bytes.data());
     AppendJournalRecord(r, 0, &out);
   }
-  for (const PreImage& img : page_images_) {
+  for (const PreImage& img : PageImages()) {
     const int kl = key_lens_[img.k];
     if (img.state == PreImage::State::kPage) {
       r.kind = JournalRecord::Kind::kPageImage;
@@ -420,7 +427,7 @@ int Pager::WriteOpToFiles() {
       return kErrWriteFile;
     }
   }
-  for (const PreImage& img : page_images_) {
+  for (const PreImage& img : PageImages()) {
     auto it = cache_.find(CacheKey(img.k, img.number));
     if (it == cache_.end()) continue;
     rc = WritePageEntry(img.k, img.number, it->second);
@@ -436,8 +443,8 @@ int Pager::WriteOpToFiles() {
 }
 
 void Pager::RestoreInMemory() {
-  for (auto it = page_images_.rbegin(); it != page_images_.rend(); ++it) {
-    const PreImage& img = *it;
+  for (size_t i = page_image_count_; i-- > 0;) {
+    const PreImage& img = page_images_[i];
     ++versions_[img.k];
     auto ce = cache_.find(CacheKey(img.k, img.number));
     if (ce == cache_.end()) continue;
@@ -478,7 +485,7 @@ int Pager::RestoreOnDisk() {
       return kErrWriteFile;
     }
   }
-  for (const PreImage& img : page_images_) {
+  for (const PreImage& img : PageImages()) {
     if (img.state == PreImage::State::kNew) continue;
     Entry e;
     e.free = img.state == PreImage::State::kFree;
@@ -500,7 +507,7 @@ int Pager::CommitOp() {
   last_changed_.assign(key_count() + 1, false);
   last_changed_[0] = data_header_saved_ || !slot_images_.empty();
   for (int k = 1; k <= key_count(); ++k) last_changed_[k] = key_header_saved_[k];
-  for (const PreImage& img : page_images_) last_changed_[img.k] = true;
+  for (const PreImage& img : PageImages()) last_changed_[img.k] = true;
   if (std::find(last_changed_.begin(), last_changed_.end(), true) == last_changed_.end()) {
     EndOp();
     return 0;

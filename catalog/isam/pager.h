@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -130,6 +131,10 @@ class Pager {
   void Touch(Entry* e);
   void Trim();
   void NotePageChange(int k, int32_t p, Entry* e);
+  std::span<PreImage> PageImages() { return {page_images_.data(), page_image_count_}; }
+  std::span<const PreImage> PageImages() const { return {page_images_.data(), page_image_count_}; }
+  PreImage* FindPageImage(int k, int32_t p);
+  PreImage& NewPageImage(int k, int32_t p);
   int WritePageEntry(int k, int32_t p, const Entry& e);
   int ReadRawSlot(int32_t n, std::vector<uint8_t>* out);
   int WriteDataHeader(const DataHeader& h);
@@ -167,8 +172,8 @@ class Pager {
   DataHeader data_header_before_;
   std::vector<bool> key_header_saved_;
   std::vector<KeyHeader> key_headers_before_;
-  std::vector<PreImage> page_images_;
-  std::unordered_map<uint64_t, size_t> page_image_index_;
+  std::vector<PreImage> page_images_;  // the first page_image_count_ belong to this operation
+  size_t page_image_count_ = 0;
   std::vector<PreImage> slot_images_;
   std::unordered_map<int32_t, size_t> slot_image_index_;
   std::unordered_map<int32_t, std::vector<uint8_t>> pending_slots_;
