@@ -625,7 +625,12 @@ int Fileblock::BeginWrite() {
 
 int Fileblock::EndWrite(int rc) {
   ChangedParts mine;
-  if (rc == 0) mine.part = pager_->last_changed();
+  if (pager_->save_mode()) {
+    // A failed operation in save mode was undone on disk: the other stations re-read everything.
+    mine.part.assign(key_count() + 1, true);
+  } else if (rc == 0) {
+    mine.part = pager_->last_changed();
+  }
   // Other stations read the files, not this station's cache: outside save mode everything goes
   // back (with OpenFlag 0) before the lock is released.
   if (rc == 0 && options_.network && !pager_->save_mode()) rc = pager_->Flush();
