@@ -623,9 +623,11 @@ int Fileblock::BeginWrite() {
   return rc;
 }
 
-int Fileblock::EndWrite(int rc) {
+int Fileblock::EndWrite(int rc, bool changed) {
   ChangedParts mine;
-  if (pager_->save_mode()) {
+  if (!changed) {
+    // Nothing was written under the lock: nothing to tell the others.
+  } else if (pager_->save_mode()) {
     // A failed operation in save mode was undone on disk: the other stations re-read everything.
     mine.part.assign(key_count() + 1, true);
   } else if (rc == 0) {
@@ -680,7 +682,7 @@ IsamStatus Fileblock::UpdateRecord(int32_t ref, const Record& as_read, const Rec
   Put32(new_rec.data(), 0);
   if (old_rec == new_rec) return IsamStatus::Ok();
   if ((rc = BeginWrite()) != 0) return IsamStatus(rc);
-  if ((rc = CheckAsRead(ref, old_rec)) != 0) return IsamStatus(EndWrite(rc));
+  if ((rc = CheckAsRead(ref, old_rec)) != 0) return IsamStatus(EndWrite(rc, false));
   pager_->BeginOp();
   for (int k = 1; rc == 0 && k <= key_count(); ++k) {
     Key old_key = KeyOf(old_rec, k);
@@ -703,7 +705,7 @@ IsamStatus Fileblock::DeleteRecord(int32_t ref, const Record& as_read) {
   if (rc != 0) return IsamStatus(rc);
   Record old_rec = as_read;
   old_rec.resize(record_length(), 0);
-  if ((rc = CheckAsRead(ref, old_rec)) != 0) return IsamStatus(EndWrite(rc));
+  if ((rc = CheckAsRead(ref, old_rec)) != 0) return IsamStatus(EndWrite(rc, false));
   pager_->BeginOp();
   for (int k = 1; rc == 0 && k <= key_count(); ++k) {
     Key key = KeyOf(old_rec, k);

@@ -164,7 +164,8 @@ class Fileblock {
   int BeginRead();
   void EndRead();
   int BeginWrite();
-  int EndWrite(int rc);
+  // changed: whether a change was attempted under the lock.
+  int EndWrite(int rc, bool changed = true);
   int PrecheckIndex(int k);
   Key KeyOf(const Record& record, int k) const;
   bool Indexed(const Key& key) const { return key.len > 0 || options_.store_empty_keys; }
