@@ -625,12 +625,10 @@ int Fileblock::BeginWrite() {
 
 int Fileblock::EndWrite(int rc, bool changed) {
   ChangedParts mine;
-  if (!changed) {
-    // Nothing was written under the lock: nothing to tell the others.
-  } else if (pager_->save_mode()) {
+  if (changed && pager_->save_mode()) {
     // A failed operation in save mode was undone on disk: the other stations re-read everything.
     mine.part.assign(key_count() + 1, true);
-  } else if (rc == 0) {
+  } else if (changed && rc == 0) {
     mine.part = pager_->last_changed();
   }
   // Other stations read the files, not this station's cache: outside save mode everything goes
