@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "catalog/isam/test_util.h"
 #include "platform/fault_env.h"
@@ -460,6 +461,42 @@ TEST_F(FileblockTest, BrokenFreeChainsAreConsistencyErrors) {
   VerifyReport report;
   ASSERT_TRUE(fb_->Verify(&report).ok());
   EXPECT_FALSE(report.sound);
+}
+
+TEST_F(FileblockTest, DamagedIndexPagesGiveErrorsNotCrashes) {
+  Create();
+  Open(false);
+  for (int i = 0; i < 400; ++i) Add({"D" + std::to_string(i * 7 % 400), "L" + std::to_string(i % 9)});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  const std::vector<uint8_t> good = ReadHostFile(dir_.File("TARVOLIN.IX"));
+  std::mt19937 rng(99);
+  int opened = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> ix = good;
+    for (int i = 0; i < 8; ++i) {
+      size_t at = 15852 + rng() % (ix.size() - 15852);
+      ix[at] = static_cast<uint8_t>(rng());
+    }
+    WriteHostFile(dir_.File("TARVOLIN.IX"), ix);
+    if (!store_->OpenFileblock(name_, TestOptions(false), &fb_).ok()) continue;
+    ++opened;
+    VerifyReport report;
+    (void)fb_->Verify(&report);
+    for (int k = 1; k <= 7; ++k) {
+      std::string key;
+      int32_t ref = 0;
+      for (int n = 0; n < 1000 && fb_->NextKey(k, &key, &ref).ok(); ++n) {
+      }
+      (void)fb_->SearchKey(k, "D3", &key, &ref);
+    }
+    int32_t ref = 0;
+    (void)fb_->AddRecord(MakeRecord({"NEW", "L1"}), &ref);
+    Record rec;
+    if (fb_->ReadRecord(5, &rec).ok()) (void)fb_->DeleteRecord(5, rec);
+    fb_.reset();
+  }
+  EXPECT_GT(opened, 150);
 }
 
 TEST_F(FileblockTest, ReadOnlyRefusesChanges) {
