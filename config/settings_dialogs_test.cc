@@ -266,7 +266,7 @@ TEST_F(SettingsDialogsTest, PathTypedInLowerCaseIsSavedInUpperCaseAndCutAt127) {
   WriteIni(kHandEditedCanonical);
   Settings settings;
   WhenIdle([&] {
-    Keys({ui::AltKey('I'), ui::kKeyDel, ui::kKeyDel, ui::kKeyDel, ui::kKeyDel, ui::kKeyDel});
+    Keys({ui::AltKey('I'), ui::kKeyHome, ui::kKeyDel, ui::kKeyDel, ui::kKeyDel, ui::kKeyDel, ui::kKeyDel});
     terminal_.Type("/data/" + std::string(130, 'x'));
     Keys({ui::AltKey('T'), ui::kKeyLeft, ui::kKeyEnter});  // from 720K to 1.2M
   });

@@ -110,6 +110,8 @@ void Field::OnFocus() {
   MoveTo(0);
 }
 
+void Field::MoveToEnd() { MoveTo(static_cast<int>(text_.size())); }
+
 int Field::Click(int, int col) {
   fresh_ = false;
   MoveTo(first_ + col - col_);
@@ -189,6 +191,12 @@ TextField::TextField(const std::string& caption, int caption_row, int caption_co
       value_(value) {}
 
 void TextField::Load() { SetText(*value_); }
+
+// The cursor arrives after the text, so a name can be typed straight after a default path.
+void TextField::OnFocus() {
+  Field::OnFocus();
+  MoveToEnd();
+}
 
 void TextField::Store() { *value_ = text(); }
 

@@ -35,6 +35,8 @@ class Field : public Control {
   virtual bool Accept(uint8_t* c) const = 0;
   // Replaces the edited text and puts the cursor at its start.
   void SetText(const std::string& text);
+  // Puts the cursor after the last character.
+  void MoveToEnd();
   // When set, a character typed first after the field got the focus replaces the whole text.
   void set_clear_first(bool clear_first) { clear_first_ = clear_first; }
 
@@ -63,6 +65,7 @@ class TextField : public Field {
             int width, int max_length, char picture, int help_index, std::string* value);
   void Load() override;
   void Store() override;
+  void OnFocus() override;
 
  protected:
   bool Accept(uint8_t* c) const override;
