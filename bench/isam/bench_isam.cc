@@ -247,23 +247,23 @@ void RunSize(const std::string& dir, int n, int durable) {
   double theirs = Seconds(t);
   Row("bulk add (per record)", n, ours / n, theirs / n, "us", 1e6);
 
-  // Durable adds.
+  // Durable adds, alternating between the two so both meet the same disk (fsync times on a
+  // shared machine swing widely from one second to the next).
   auto cat = OpenStore(store.get(), dir, true);
-  t = std::chrono::steady_clock::now();
-  for (const auto& r : more) {
-    int32_t ref = 0;
-    if (!(s = cat->Add(r, &ref)).ok()) StoreDie("durable add", s);
-  }
-  ours = Seconds(t);
   lite.Reopen();
   lite.Exec("PRAGMA synchronous=FULL");
-  t = std::chrono::steady_clock::now();
+  ours = theirs = 0;
   for (const auto& r : more) {
+    t = std::chrono::steady_clock::now();
+    int32_t ref = 0;
+    if (!(s = cat->Add(r, &ref)).ok()) StoreDie("durable add", s);
+    ours += Seconds(t);
+    t = std::chrono::steady_clock::now();
     lite.Exec("BEGIN");
     lite.Insert(r);
     lite.Exec("COMMIT");
+    theirs += Seconds(t);
   }
-  theirs = Seconds(t);
   Row("durable add (per record)", n, ours / durable, theirs / durable, "ms", 1e3);
 
   // Prefix searches, each reading the record found.
