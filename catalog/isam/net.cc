@@ -45,9 +45,14 @@ int NetworkStation::Open(platform::Env* env, const std::string& dia_path, int ke
                          const AtOpen& at_open, std::unique_ptr<NetworkStation>* out) {
   std::unique_ptr<platform::File> dia;
   if (!env->FileExists(dia_path)) {
-    platform::Status s = env->OpenFile(dia_path, platform::OpenMode::kCreate, &dia);
-    uint8_t zero = 0;
-    if (s.ok()) s = dia->Write(0, &zero, 1);
+    // Another station may create it at the same moment: never truncate one that exists.
+    platform::Status s = env->OpenFile(dia_path, platform::OpenMode::kCreateNew, &dia);
+    if (s.ok()) {
+      uint8_t zero = 0;
+      s = dia->Write(0, &zero, 1);
+    } else if (s.code() == platform::kErrFileExists) {
+      s = platform::Status::Ok();
+    }
     if (!s.ok()) return kErrDosBase + s.code();
     dia.reset();
   }
