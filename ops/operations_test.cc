@@ -439,6 +439,25 @@ TEST_F(OperationsTest, ReadFailingOnTheFirstTrackLeavesNeitherFile) {
   EXPECT_TRUE(CatalogRecords().empty());
 }
 
+TEST_F(OperationsTest, AFullDiskDuringTheReadLeavesNoPartialImage) {
+  FormatDiskette(diskette_, 4, "");
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = false;
+
+  Keys({ui::kKeyEnter});
+  // From the insert prompt on, the tenth write-side call finds the disk full.
+  CheckThenKeys([&] { env_.Arm(platform::FaultEnv::Fault::kDiskFull, 10); }, {ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the read's error box
+  CopyDiskToFile(*ctx_);
+  env_.Disarm();
+
+  ASSERT_TRUE(env_.fired());
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Error! "}));
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_TRUE(CatalogRecords().empty());
+  EXPECT_TRUE(env_.tones().empty());
+}
+
 TEST_F(OperationsTest, EscapeDuringASlowReadStopsItAndLeavesNoImage) {
   drives_.Install(std::make_unique<disk::VirtualDisketteDrive>(
       env_, 0, diskette_, disk::VirtualDisketteDrive::Options{.delay_ms = 200}));
