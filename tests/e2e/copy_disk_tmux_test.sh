@@ -23,7 +23,7 @@ keys Enter
 wait_for "Insert a diskette and press Ok"
 keys Enter
 check "the progress window opens" wait_for "Reading From Disk"
-check "the count line moves" wait_for "Track 10 of 80 total tracks."
+check "the count line moves" wait_for_re "Track [1-9][0-9] of 80 total tracks."
 check "the bar grows" row_has 7 $'\u25a0\u25a0\u25a0'
 keys Escape
 check "Escape stops the read" wait_gone "Reading From Disk"

@@ -46,6 +46,18 @@ wait_for() {
   return 1
 }
 
+# Like wait_for, with an extended regular expression.
+wait_for_re() {
+  local pattern=$1
+  for _ in $(seq 1 100); do
+    if screen | grep -qE -- "$pattern"; then return 0; fi
+    sleep 0.1
+  done
+  echo "no match on screen after 10 s: $pattern"
+  screen
+  return 1
+}
+
 wait_gone() {
   local text=$1
   for _ in $(seq 1 100); do
