@@ -108,9 +108,13 @@ std::unique_ptr<isam::Store> InitializeStore(platform::Env* env, int network_typ
 
 bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOptions& options,
                     int32_t today, const std::string& version_number) {
+  // A SAV left beside the data file is a stale copy and goes; without a data file it is the only
+  // copy of the catalog (a conversion was interrupted) and the conversion resumes from it.
   platform::Env* env = store->env();
-  std::string sav = platform::AddTrailingSeparator(home) + "TARVOLIN.SAV";
-  if (env->FileExists(sav)) env->DeleteFile(sav).ok();
+  std::string dir = platform::AddTrailingSeparator(home);
+  if (env->FileExists(dir + "TARVOLIN.SAV") && env->FileExists(dir + "TARVOLIN.DAT")) {
+    env->DeleteFile(dir + "TARVOLIN.SAV").ok();
+  }
   std::unique_ptr<CatalogFile> catalog;
   isam::IsamStatus s;
   {

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config python3 libncurses-dev zlib1g-dev libdeflate-dev
-          libgtest-dev libgmock-dev tmux nasm dosfstools mtools zip unzip)
+          libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev tmux nasm dosfstools mtools zip unzip)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qemu-system-x86)
 fi
