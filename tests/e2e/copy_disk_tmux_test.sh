@@ -14,14 +14,19 @@ wait_for "Version 1.14"
 keys Escape
 wait_for "Copy Disk To File"
 
-# The dialog; the file name field holds the default path, the name is typed after it.
-keys d
-wait_for "File To Create"
-keys Tab Tab
-keys -l "disk1"
-keys Enter
-wait_for "Insert a diskette and press Ok"
-keys Enter
+# The dialog; the file name field holds the default path, the name is typed after it. Then the
+# diskette prompt.
+read_disk1() {
+  keys d
+  wait_for "File To Create"
+  keys Tab Tab
+  keys -l "disk1"
+  keys Enter
+  wait_for "Insert a diskette and press Ok"
+  keys Enter
+}
+
+read_disk1
 check "the progress window opens" wait_for "Reading From Disk"
 check "the count line moves" wait_for_re "Track [1-9][0-9] of 80 total tracks."
 check "the bar grows" row_has 7 $'\u25a0\u25a0\u25a0'
@@ -32,13 +37,7 @@ check "no archive is left after Escape" test ! -e "$home/DISK1.ZIP"
 
 # Again, to the end.
 wait_for "Copy Disk To File"
-keys d
-wait_for "File To Create"
-keys Tab Tab
-keys -l "disk1"
-keys Enter
-wait_for "Insert a diskette and press Ok"
-keys Enter
+read_disk1
 check "the completion box after a full read" wait_for "The image file has been created successfully!"
 check "the image size" screen_has "Image File Size:       1,474,560"
 check "the archive is made" test -s "$home/DISK1.ZIP"

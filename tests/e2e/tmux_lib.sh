@@ -35,39 +35,26 @@ screen() { tm capture-pane -p -t "$SESSION"; }
 row() { screen | sed -n "${1}p"; }
 keys() { tm send-keys -t "$SESSION" "$@"; }
 
-wait_for() {
-  local text=$1
+# Polls the screen for up to 10 s until "grep OPTION PATTERN" succeeds (or, with "!", fails).
+poll_screen() {
+  local negate=$1 option=$2 pattern=$3 what=$4
   for _ in $(seq 1 100); do
-    if screen | grep -qF -- "$text"; then return 0; fi
+    if screen | grep -q "$option" -- "$pattern"; then
+      [[ $negate == "!" ]] || return 0
+    else
+      [[ $negate == "!" ]] && return 0
+    fi
     sleep 0.1
   done
-  echo "not on screen after 10 s: $text"
+  echo "$what after 10 s: $pattern"
   screen
   return 1
 }
 
+wait_for() { poll_screen "" -F "$1" "not on screen"; }
 # Like wait_for, with an extended regular expression.
-wait_for_re() {
-  local pattern=$1
-  for _ in $(seq 1 100); do
-    if screen | grep -qE -- "$pattern"; then return 0; fi
-    sleep 0.1
-  done
-  echo "no match on screen after 10 s: $pattern"
-  screen
-  return 1
-}
-
-wait_gone() {
-  local text=$1
-  for _ in $(seq 1 100); do
-    if ! screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "still on screen after 10 s: $text"
-  screen
-  return 1
-}
+wait_for_re() { poll_screen "" -E "$1" "no match on screen"; }
+wait_gone() { poll_screen "!" -F "$1" "still on screen"; }
 
 wait_exit() {
   for _ in $(seq 1 100); do
