@@ -7,21 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config python3 libncurses-dev zlib1g-dev libdeflate-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev tmux nasm dosfstools mtools zip unzip)
+          libgtest-dev libgmock-dev tmux nasm dosfstools mtools zip unzip)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(qemu-system-x86)
 fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh "${packages[@]}"
 
 if [[ "${1:-}" == "--test" ]]; then
   cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVOLIN_SANITIZE=ON >/dev/null

@@ -5,6 +5,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build-bench-isam
+"$root/scripts/install-packages.sh" libbenchmark-dev libsqlite3-dev
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVOLIN_BENCH=ON \
   -DTARVOLIN_TESTS=OFF >/dev/null
 cmake --build "$build" --target bench_isam >/dev/null

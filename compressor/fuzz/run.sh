@@ -9,6 +9,7 @@ set -euo pipefail
 seconds=${1:-300}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVOLIN_FUZZ_BUILD:-$source_dir/build-fuzz}
+"$source_dir/scripts/install-packages.sh" cmake ninja-build clang libclang-rt-14-dev zlib1g-dev libdeflate-dev
 
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTARVOLIN_FUZZ=ON -DTARVOLIN_SANITIZE=ON -DTARVOLIN_TESTS=OFF >/dev/null
