@@ -97,10 +97,10 @@ CatalogRecord DecodeOldRecord(const isam::Record& image) {
 }
 
 isam::FileblockSpec CatalogSpec() {
-  isam::FileblockSpec spec;
-  spec.record_length = kRecordLength;
-  for (const IndexDescriptor& d : kIndexes) spec.indexes.push_back({d.key_length, true});
-  return spec;
+  isam::FileblockSpec shape;
+  shape.record_length = kRecordLength;
+  for (const IndexDescriptor& d : kIndexes) shape.indexes.push_back({d.key_length, true});
+  return shape;
 }
 
 std::string BuildKey(const isam::Record& image, int index) {

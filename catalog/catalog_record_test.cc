@@ -131,12 +131,12 @@ TEST(CatalogRecordTest, ConvertRecordDatesLiveRecordsAndDropsFreeSlots) {
 }
 
 TEST(CatalogRecordTest, FileblockLayoutHasTheSevenIndexes) {
-  isam::FileblockSpec spec = CatalogSpec();
-  EXPECT_EQ(spec.record_length, 662);
-  ASSERT_EQ(spec.indexes.size(), 7u);
-  EXPECT_EQ(spec.indexes[0].key_length, 12);
-  for (int k = 1; k < 7; ++k) EXPECT_EQ(spec.indexes[k].key_length, 30);
-  for (const auto& ix : spec.indexes) EXPECT_TRUE(ix.allow_duplicates);
+  isam::FileblockSpec shape = CatalogSpec();
+  EXPECT_EQ(shape.record_length, 662);
+  ASSERT_EQ(shape.indexes.size(), 7u);
+  EXPECT_EQ(shape.indexes[0].key_length, 12);
+  for (int k = 1; k < 7; ++k) EXPECT_EQ(shape.indexes[k].key_length, 30);
+  for (const auto& ix : shape.indexes) EXPECT_TRUE(ix.allow_duplicates);
   EXPECT_STREQ(kIndexes[1].caption, "Original Location");
   EXPECT_STREQ(kIndexes[6].caption, "Description #5");
 }

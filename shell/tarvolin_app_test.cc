@@ -107,10 +107,10 @@ TEST_F(TarvolinAppTest, OldCatalogIsConvertedOnce) {
   {
     std::unique_ptr<isam::Store> store;
     ASSERT_TRUE(isam::Store::Init(&env_, 0, 1 << 20, &store).ok());
-    isam::FileblockSpec spec = catalog::CatalogSpec();
-    spec.record_length = catalog::kOldRecordLength;
+    isam::FileblockSpec shape = catalog::CatalogSpec();
+    shape.record_length = catalog::kOldRecordLength;
     std::string name = catalog::CatalogFile::BaseName(home_ + "/");
-    ASSERT_TRUE(store->CreateFileblock(name, spec).ok());
+    ASSERT_TRUE(store->CreateFileblock(name, shape).ok());
     isam::OpenOptions options;
     options.build_key = [](const isam::Record& r, int k) { return catalog::BuildKey(r, k); };
     std::unique_ptr<isam::Fileblock> fb;

@@ -46,26 +46,26 @@ struct BoxSpec {
 
 // Builds the box, runs it until an answer other than the restore command, erases it and returns
 // the command that ended it.
-int RunBox(const BoxSpec& spec) {
-  const BoxGeometry& g = spec.geometry;
-  WindowOptions options = spec.options;
+int RunBox(const BoxSpec& request) {
+  const BoxGeometry& g = request.geometry;
+  WindowOptions options = request.options;
   options.frame = true;
   options.shadow = true;
-  options.title = spec.title;
-  Window window(g.left, g.top, g.right(), g.bottom(), spec.scheme, options);
-  if (spec.keep_on_screen) window.SetMoveLimits(1, 2, kScreenCols, kScreenRows - 1);
-  for (size_t i = 0; i < spec.lines.size(); ++i) {
+  options.title = request.title;
+  Window window(g.left, g.top, g.right(), g.bottom(), request.scheme, options);
+  if (request.keep_on_screen) window.SetMoveLimits(1, 2, kScreenCols, kScreenRows - 1);
+  for (size_t i = 0; i < request.lines.size(); ++i) {
     int row = static_cast<int>(i) + 2;
-    if (spec.lines.size() == 1 || spec.center_each_line) {
-      window.WriteCentered(row, spec.lines[i], spec.scheme.text);
+    if (request.lines.size() == 1 || request.center_each_line) {
+      window.WriteCentered(row, request.lines[i], request.scheme.text);
     } else {
-      window.Write(row, 3, spec.lines[i], spec.scheme.text);
+      window.Write(row, 3, request.lines[i], request.scheme.text);
     }
   }
-  std::vector<int> cols = BoxButtonColumns(g.width, static_cast<int>(spec.buttons.size()));
+  std::vector<int> cols = BoxButtonColumns(g.width, static_cast<int>(request.buttons.size()));
   std::vector<BoxButton> buttons;
-  for (size_t i = 0; i < spec.buttons.size(); ++i) {
-    buttons.push_back(BoxButton{spec.buttons[i].caption, cols[i], spec.buttons[i].command});
+  for (size_t i = 0; i < request.buttons.size(); ++i) {
+    buttons.push_back(BoxButton{request.buttons[i].caption, cols[i], request.buttons[i].command});
   }
   ButtonRow row(window, g.button_row(), std::move(buttons));
   row.Draw();
@@ -91,15 +91,15 @@ WindowOptions BoxOptions(bool explode, int explode_delay, bool drag_bar, bool cl
 // A short box in the grey scheme; returns the command that ended it.
 int ShortBox(const std::string& title, const std::string& text, std::vector<ButtonSpec> buttons) {
   StartBox(title, text);
-  BoxSpec spec;
-  spec.title = title;
-  spec.lines = ShortBoxLines(text);
-  spec.geometry = ShortBoxGeometry(spec.lines);
-  spec.scheme = kGreyRaised;
-  spec.options = BoxOptions(true, g_box_explode_delay, true, true);
-  spec.keep_on_screen = true;
-  spec.buttons = std::move(buttons);
-  return RunBox(spec);
+  BoxSpec request;
+  request.title = title;
+  request.lines = ShortBoxLines(text);
+  request.geometry = ShortBoxGeometry(request.lines);
+  request.scheme = kGreyRaised;
+  request.options = BoxOptions(true, g_box_explode_delay, true, true);
+  request.keep_on_screen = true;
+  request.buttons = std::move(buttons);
+  return RunBox(request);
 }
 
 }  // namespace
@@ -128,33 +128,33 @@ int TextBox(const std::string& title, const std::string& text, const ColorScheme
             int alignment, int button_set, bool explode, int explode_delay, bool drag_bar,
             bool close_symbol) {
   DiscardPendingKey();
-  BoxSpec spec;
-  if (!TextBoxLines(text, &spec.lines)) {
+  BoxSpec request;
+  if (!TextBoxLines(text, &request.lines)) {
     MessageBox(" Error! ", "Attempted to display too many lines.");
     Terminate(1);
   }
-  spec.geometry = TextBoxGeometry(spec.lines, title);
-  if (spec.geometry.left < 2) {
+  request.geometry = TextBoxGeometry(request.lines, title);
+  if (request.geometry.left < 2) {
     MessageBox(" Error! ", "Init error: " + std::to_string(kInitErrorOffScreen));
     return 3;
   }
   Tk().box_log.push_back(BoxRecord{title, text});
-  spec.title = title;
-  spec.scheme = scheme;
-  spec.center_each_line = alignment == kAlignCenter;
-  spec.options = BoxOptions(explode, explode_delay, drag_bar, close_symbol);
+  request.title = title;
+  request.scheme = scheme;
+  request.center_each_line = alignment == kAlignCenter;
+  request.options = BoxOptions(explode, explode_delay, drag_bar, close_symbol);
   switch (button_set) {
     case 2:
-      spec.buttons = {{"&Yes", kTextBoxYes}, {"&No", kTextBoxNo}};
+      request.buttons = {{"&Yes", kTextBoxYes}, {"&No", kTextBoxNo}};
       break;
     case 3:
-      spec.buttons = {{"&Yes", kTextBoxYes}, {"&No", kTextBoxNo}, {"&Cancel", kTextBoxCancel}};
+      request.buttons = {{"&Yes", kTextBoxYes}, {"&No", kTextBoxNo}, {"&Cancel", kTextBoxCancel}};
       break;
     default:
-      spec.buttons = {{"O&k", kTextBoxYes}};
+      request.buttons = {{"O&k", kTextBoxYes}};
       break;
   }
-  switch (RunBox(spec)) {
+  switch (RunBox(request)) {
     case kTextBoxYes: return 1;
     case kTextBoxNo: return 2;
     default: return 3;

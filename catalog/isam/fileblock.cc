@@ -122,10 +122,10 @@ int ReplayJournal(platform::File* dat, platform::File* ix, platform::File* dia,
   return 0;
 }
 
-int CheckSpec(const FileblockSpec& spec) {
-  if (spec.record_length < kMinRecordLength) return kErrRecordLength;
-  if (spec.indexes.size() > static_cast<size_t>(kMaxKeys)) return kErrKeyCount;
-  for (const IndexSpec& ix : spec.indexes) {
+int CheckSpec(const FileblockSpec& shape) {
+  if (shape.record_length < kMinRecordLength) return kErrRecordLength;
+  if (shape.indexes.size() > static_cast<size_t>(kMaxKeys)) return kErrKeyCount;
+  for (const IndexSpec& ix : shape.indexes) {
     if (ix.key_length < 1 || ix.key_length > kMaxKeyLen) return kErrKeyTooLong;
   }
   return 0;
@@ -133,14 +133,14 @@ int CheckSpec(const FileblockSpec& spec) {
 
 // Writes the empty data file (one header slot) and index file (row 0 of key headers).
 int WriteEmptyFiles(platform::Env* env, const std::string& dat_path, const std::string& ix_path,
-                    const FileblockSpec& spec) {
-  std::vector<uint8_t> slot0(spec.record_length, 0);
+                    const FileblockSpec& shape) {
+  std::vector<uint8_t> slot0(shape.record_length, 0);
   DataHeader dh;
-  dh.record_length = spec.record_length;
-  dh.key_count = static_cast<int32_t>(spec.indexes.size());
+  dh.record_length = shape.record_length;
+  dh.key_count = static_cast<int32_t>(shape.indexes.size());
   EncodeDataHeader(dh, slot0.data());
   std::vector<uint8_t> row0;
-  for (const IndexSpec& ix : spec.indexes) {
+  for (const IndexSpec& ix : shape.indexes) {
     size_t at = row0.size();
     row0.resize(at + PageLength(ix.key_length), 0);
     KeyHeader kh;
@@ -172,13 +172,13 @@ IsamStatus Store::Init(platform::Env* env, int network_type, int64_t page_buffer
   return IsamStatus::Ok();
 }
 
-IsamStatus Store::CreateFileblock(const std::string& name, const FileblockSpec& spec) {
-  int rc = CheckSpec(spec);
+IsamStatus Store::CreateFileblock(const std::string& name, const FileblockSpec& shape) {
+  int rc = CheckSpec(shape);
   if (rc != 0) return IsamStatus(rc);
   for (const char* ext : {"IX", "DIA", "DAT"}) {
     if ((rc = DeleteIfPresent(env_, WithExt(name, ext))) != 0) return IsamStatus(rc);
   }
-  return IsamStatus(WriteEmptyFiles(env_, WithExt(name, "DAT"), WithExt(name, "IX"), spec));
+  return IsamStatus(WriteEmptyFiles(env_, WithExt(name, "DAT"), WithExt(name, "IX"), shape));
 }
 
 namespace {
@@ -325,17 +325,17 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
   return IsamStatus::Ok();
 }
 
-IsamStatus Store::RebuildFileblock(const std::string& name, const FileblockSpec& spec,
+IsamStatus Store::RebuildFileblock(const std::string& name, const FileblockSpec& shape,
                                    const OpenOptions& options, const ProgressFn& progress,
                                    std::unique_ptr<Fileblock>* fileblock) {
-  return Restructure(name, spec, spec.record_length, nullptr, options, progress, fileblock);
+  return Restructure(name, shape, shape.record_length, nullptr, options, progress, fileblock);
 }
 
-IsamStatus Store::ReorganizeFileblock(const std::string& name, const FileblockSpec& spec,
+IsamStatus Store::ReorganizeFileblock(const std::string& name, const FileblockSpec& shape,
                                       int32_t old_record_length, const ConvertFn& convert,
                                       const OpenOptions& options, const ProgressFn& progress,
                                       std::unique_ptr<Fileblock>* fileblock) {
-  return Restructure(name, spec, old_record_length, &convert, options, progress, fileblock);
+  return Restructure(name, shape, old_record_length, &convert, options, progress, fileblock);
 }
 
 namespace {
@@ -413,11 +413,11 @@ class TreeBuilder {
 
 }  // namespace
 
-IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& spec,
+IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& shape,
                               int32_t old_record_length, const ConvertFn* convert,
                               const OpenOptions& options, const ProgressFn& progress,
                               std::unique_ptr<Fileblock>* fileblock) {
-  int rc = CheckSpec(spec);
+  int rc = CheckSpec(shape);
   if (rc != 0) return IsamStatus(rc);
   if (old_record_length < kMinRecordLength) return IsamStatus(kErrRecordLength);
   if (!options.build_key) return IsamStatus(kErrBuildKey);
@@ -439,7 +439,7 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& spec
   for (const char* ext : {"IX", "DIA", "TMP"}) {
     if ((rc = DeleteIfPresent(env_, WithExt(name, ext))) != 0) return IsamStatus(rc);
   }
-  if ((rc = WriteEmptyFiles(env_, tmp_path, ix_path, spec)) != 0) return IsamStatus(rc);
+  if ((rc = WriteEmptyFiles(env_, tmp_path, ix_path, shape)) != 0) return IsamStatus(rc);
 
   std::unique_ptr<platform::File> sav, tmp, ix;
   if (!(s = env_->OpenFile(sav_path, platform::OpenMode::kRead, &sav)).ok() ||
@@ -451,7 +451,7 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& spec
   uint64_t sav_size = 0;
   if (!sav->Size(&sav_size).ok()) return IsamStatus(kErrReadFile);
   const int64_t old_slots = static_cast<int64_t>(sav_size / old_record_length) - 1;
-  const int key_count = static_cast<int>(spec.indexes.size());
+  const int key_count = static_cast<int>(shape.indexes.size());
   std::vector<std::vector<Item>> entries(key_count + 1);
   constexpr int64_t kChunk = 256;
   std::vector<uint8_t> in_buf;
@@ -475,9 +475,9 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& spec
       old_image.assign(p, p + old_record_length);
       bool keep;
       if (convert != nullptr) {
-        image.assign(spec.record_length, 0);
+        image.assign(shape.record_length, 0);
         keep = (*convert)(old_image, &image);
-        image.resize(spec.record_length, 0);
+        image.resize(shape.record_length, 0);
       } else {
         keep = Get32(p) == 0;
         image = old_image;
@@ -488,7 +488,7 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& spec
         out_buf.insert(out_buf.end(), image.begin(), image.end());
         for (int k = 1; k <= key_count; ++k) {
           Key key = Key::From(options.build_key(image, k));
-          key.len = std::min<uint8_t>(key.len, static_cast<uint8_t>(spec.indexes[k - 1].key_length));
+          key.len = std::min<uint8_t>(key.len, static_cast<uint8_t>(shape.indexes[k - 1].key_length));
           if (key.len == 0 && !options.store_empty_keys) continue;
           entries[k].push_back(Item{written, 0, key});
         }
@@ -496,12 +496,12 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& spec
       if (progress) progress(0, read, written);
     }
     if (!out_buf.empty()) {
-      uint64_t at = uint64_t(written - out_buf.size() / spec.record_length + 1) * spec.record_length;
+      uint64_t at = uint64_t(written - out_buf.size() / shape.record_length + 1) * shape.record_length;
       if (!tmp->Write(at, out_buf.data(), out_buf.size()).ok()) return IsamStatus(kErrWriteFile);
     }
   }
   DataHeader dh;
-  dh.record_length = spec.record_length;
+  dh.record_length = shape.record_length;
   dh.key_count = key_count;
   dh.slot_count = written;
   uint8_t raw[kDataHeaderSize];
@@ -513,7 +513,7 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& spec
   std::vector<uint64_t> offsets(key_count + 1, 0);
   for (int k = 1; k <= key_count; ++k) {
     offsets[k] = row_length;
-    row_length += PageLength(spec.indexes[k - 1].key_length);
+    row_length += PageLength(shape.indexes[k - 1].key_length);
   }
   int32_t rows = 1;
   for (int k = 1; k <= key_count; ++k) {
@@ -521,7 +521,7 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& spec
     std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) {
       return CompareEntries(a.key, a.ref, b.key, b.ref) < 0;
     });
-    const IndexSpec& is = spec.indexes[k - 1];
+    const IndexSpec& is = shape.indexes[k - 1];
     if (!is.allow_duplicates) {
       for (size_t i = 1; i < list.size(); ++i) {
         if (list[i].key == list[i - 1].key) return IsamStatus(kErrDuplicateKey);

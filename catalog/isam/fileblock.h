@@ -76,7 +76,7 @@ class Store {
   // Creates empty DAT and IX files for name (a path without extension), deleting old DAT, IX and
   // DIA files first. 10020 record length below 21, 10050 more than 100 indexes, 10055 a key length
   // outside 1-30, 9500 + DOS error when a file cannot be written.
-  IsamStatus CreateFileblock(const std::string& name, const FileblockSpec& spec);
+  IsamStatus CreateFileblock(const std::string& name, const FileblockSpec& shape);
   // Opens name's fileblock, replaying a journal left in its dialog file. 9903 no data file, 10010
   // the data file is marked open (a crash outside save mode) or the index is missing, 10060 more
   // than 100 indexes, 10120/10121/10122 an index header that does not fit, 10180 a journal that
@@ -89,11 +89,11 @@ class Store {
   // Copies every record in use into a fresh data file (the old one kept as SAV meanwhile), builds
   // every index from them and opens the result. 10465 when SAV and DAT both exist, 10410 when
   // neither does; with SAV alone an interrupted run starts over from it.
-  IsamStatus RebuildFileblock(const std::string& name, const FileblockSpec& spec,
+  IsamStatus RebuildFileblock(const std::string& name, const FileblockSpec& shape,
                               const OpenOptions& options, const ProgressFn& progress,
                               std::unique_ptr<Fileblock>* fileblock);
   // As RebuildFileblock, reading records of old_record_length and passing each through convert.
-  IsamStatus ReorganizeFileblock(const std::string& name, const FileblockSpec& spec,
+  IsamStatus ReorganizeFileblock(const std::string& name, const FileblockSpec& shape,
                                  int32_t old_record_length, const ConvertFn& convert,
                                  const OpenOptions& options, const ProgressFn& progress,
                                  std::unique_ptr<Fileblock>* fileblock);
@@ -101,7 +101,7 @@ class Store {
  private:
   Store(platform::Env* env, int network_type, size_t cache_bytes)
       : env_(env), network_type_(network_type), cache_bytes_(cache_bytes) {}
-  IsamStatus Restructure(const std::string& name, const FileblockSpec& spec,
+  IsamStatus Restructure(const std::string& name, const FileblockSpec& shape,
                          int32_t old_record_length, const ConvertFn* convert,
                          const OpenOptions& options, const ProgressFn& progress,
                          std::unique_ptr<Fileblock>* fileblock);

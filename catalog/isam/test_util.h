@@ -70,11 +70,11 @@ inline constexpr int32_t kRecordLength = 662;
 inline constexpr int kFields = 7;
 
 inline FileblockSpec TestSpec(int32_t record_length = kRecordLength) {
-  FileblockSpec spec;
-  spec.record_length = record_length;
-  spec.indexes.push_back({12, true});
-  for (int i = 0; i < 6; ++i) spec.indexes.push_back({30, true});
-  return spec;
+  FileblockSpec shape;
+  shape.record_length = record_length;
+  shape.indexes.push_back({12, true});
+  for (int i = 0; i < 6; ++i) shape.indexes.push_back({30, true});
+  return shape;
 }
 
 inline size_t FieldOffset(int k) { return 4 + static_cast<size_t>(k - 1) * 31; }
