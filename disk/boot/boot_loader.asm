@@ -59,7 +59,9 @@ loader:
         sti
         cld
 
-        ; Copy the BIOS table, taking each nonzero override byte in place of the BIOS byte.
+        ; Copy the BIOS table, taking each nonzero override byte in place of the BIOS byte. DS
+        ; points at the BIOS table during the copy; the override and the copy are reached through
+        ; SS and ES, which stay 0.
         mov si, [VECTOR_1E]
         mov ax, [VECTOR_1E + 2]
         mov [OLD_VECTOR], si
@@ -67,12 +69,10 @@ loader:
         mov di, PARAM_COPY
         mov bx, override
         mov cx, 11
-.copy:
-        push ds
         mov ds, ax
+.copy:
         lodsb
-        pop ds
-        mov dl, [bx]
+        mov dl, [ss:bx]
         test dl, dl
         jz .keep
         mov al, dl
@@ -80,6 +80,8 @@ loader:
         stosb
         inc bx
         loop .copy
+        push ss
+        pop ds
         cli
         mov word [VECTOR_1E], PARAM_COPY
         mov word [VECTOR_1E + 2], 0
