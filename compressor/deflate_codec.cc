@@ -4,18 +4,10 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <climits>
-
 namespace compressor {
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t n) {
-  while (n > 0) {
-    const uInt step = n > UINT_MAX ? UINT_MAX : static_cast<uInt>(n);
-    crc = static_cast<uint32_t>(crc32(crc, data, step));
-    data += step;
-    n -= step;
-  }
-  return crc;
+  return libdeflate_crc32(crc, data, n);
 }
 
 ZipStatus DeflateWhole(const uint8_t* in, size_t n, int level, uint8_t* out, size_t* out_size) {

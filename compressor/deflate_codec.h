@@ -19,7 +19,8 @@
 namespace compressor {
 
 // CRC-32 as the ZIP format defines it (reflected polynomial EDB88320h, initial value FFFFFFFFh,
-// final complement), continued from crc (0 to start).
+// final complement), continued from crc (0 to start). libdeflate's routine: several times faster
+// than zlib's here.
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t n);
 
 // Compresses in[0..n) at level (1..9) as one raw deflate stream into out, which has room for

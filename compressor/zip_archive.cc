@@ -695,4 +695,14 @@ ZipStatus ZipArchive::ExtractMembers(const MaskList& masks) {
   }
 }
 
+ZipStatus ZipArchive::ListMembers(std::vector<ZipMember>* members) {
+  if (file_ == nullptr) return Fail(kZipFileNotOpen);
+  try {
+    std::string comment;
+    return Fail(ReadDirectory(file_.get(), end_position_, MaskList(), members, &comment));
+  } catch (const std::bad_alloc&) {
+    return Fail(kZipNoMemory);
+  }
+}
+
 }  // namespace compressor

@@ -83,6 +83,9 @@ class ZipArchive {
   ZipStatus AddFilesToArchive(const MaskList& masks);
   // Extracts every member matching masks (an empty list: all) into the current directory.
   ZipStatus ExtractMembers(const MaskList& masks);
+  // The members the open archive's central directory names, in archive order; 19906 when it
+  // names none.
+  ZipStatus ListMembers(std::vector<ZipMember>* members);
   // Closes the archive file if it is open.
   void CloseZipArchive();
 

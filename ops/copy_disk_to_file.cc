@@ -6,6 +6,7 @@
 #include "catalog/catalog_store.h"
 #include "disk/imaging.h"
 #include "disk/screen_interaction.h"
+#include "ops/archive_check.h"
 #include "ops/companion.h"
 #include "ops/disk_access.h"
 #include "ops/disk_type_group.h"
@@ -142,10 +143,16 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
     EraseFileReporting(env, names.rif);
   } else if (fields->compress) {
     if (RunCompanion(env, ctx.home_directory, kCompanionCompress, names.zip, names.rif)) {
-      ImageSizes sizes = AddImageRecord(ctx, names.rif, true, fields->disk_class, &fields->record);
-      EraseFileReporting(env, names.rif);
-      SignalDone(env, ctx.settings.BeepWhenDone);
-      ShowImageCreated(ctx.settings, sizes, true);
+      // The image may be the diskette's only copy: it goes only once the archive holds it whole.
+      if (!ArchiveHoldsImage(env, names.zip, names.rif)) {
+        ui::MessageBox(" Error! ", ImageKeptText(names.rif, names.zip));
+      } else {
+        ImageSizes sizes =
+            AddImageRecord(ctx, names.rif, true, fields->disk_class, &fields->record);
+        EraseFileReporting(env, names.rif);
+        SignalDone(env, ctx.settings.BeepWhenDone);
+        ShowImageCreated(ctx.settings, sizes, true);
+      }
     }
   } else {
     ImageSizes sizes = AddImageRecord(ctx, names.rif, false, fields->disk_class, &fields->record);

@@ -3,6 +3,7 @@
 
 #include "disk/imaging.h"
 #include "disk/screen_interaction.h"
+#include "ops/archive_check.h"
 #include "ops/companion.h"
 #include "ops/disk_access.h"
 #include "ops/disk_type_group.h"
@@ -78,7 +79,11 @@ AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& io, const CopyFi
   }
   AcceptResult result =
       WriteCopies(ctx, io, names.rif, fields.drive_letter, fields.disk_class, fields.verify);
-  EraseFileReporting(env, names.rif);
+  if (ArchiveHoldsImage(env, names.zip, names.rif)) {
+    EraseFileReporting(env, names.rif);
+  } else {
+    ui::MessageBox(" Error! ", ImageKeptText(names.rif, names.zip));
+  }
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "catalog/catalog_file.h"
@@ -17,6 +18,7 @@
 #include "ops/copy_disk_to_file.h"
 #include "ops/copy_file_to_disk.h"
 #include "ops/format_a_diskette.h"
+#include "ops/image_names.h"
 #include "platform/fault_env.h"
 #include "ui/dialog_build.h"
 #include "ui/term/headless_terminal.h"
@@ -105,18 +107,33 @@ class OperationsTest : public ::testing::Test {
   }
 
   // A stand-in companion in the home directory. It appends its arguments, one a line, to
-  // home/args; with -Z it writes a small archive at the second argument, with -U it writes the
-  // source image as the ".RIF" beside the archive; then it exits with status.
-  void WriteCompanion(int status) {
-    std::string path = home_ + kCompanionName;
-    std::ofstream(path) << "#!/bin/sh\n"
-                        << "printf '%s\\n' \"$@\" >> '" << home_ << "args'\n"
-                        << "case \"$1\" in\n"
-                        << "  -Z) printf 'PK-archive' > \"$2\" ;;\n"
-                        << "  -U) cp '" << root_ << "/source.img' \"${2%.ZIP}.RIF\" ;;\n"
-                        << "esac\n"
-                        << "exit " << status << "\n";
+  // home/args; with -Z it archives the image named by the third argument at the second with
+  // Info-ZIP zip (or, with holds_image false, writes a few bytes that are no archive there), with
+  // -U it writes the source image as the ".RIF" beside the archive; then it exits with status.
+  void WriteCompanion(int status, bool holds_image = true) {
+    const std::string archive =
+        holds_image ? "zip -qjX \"$2\" \"$3\"" : "printf 'PK-archive' > \"$2\"";
+    WriteCompanionScript("printf '%s\\n' \"$@\" >> '" + home_ + "args'\n" +
+                         "case \"$1\" in\n" +
+                         "  -Z) " + archive + " ;;\n" +
+                         "  -U) cp '" + root_ + "/source.img' \"${2%.ZIP}.RIF\" ;;\n" +
+                         "esac\n" +
+                         "exit " + std::to_string(status) + "\n");
+  }
+  void WriteCompanionScript(const std::string& body) {
+    const std::string path = home_ + kCompanionName;
+    WriteHostFile(path, "#!/bin/sh\n" + body);
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  }
+  // An archive made by Info-ZIP zip at zip_path, holding bytes as the member member.
+  void WriteArchive(const std::string& zip_path, const std::string& member,
+                    const std::string& bytes) {
+    const std::string dir = root_ + "/pack/";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+    WriteHostFile(dir + member, bytes);
+    ASSERT_EQ(std::system(("cd '" + dir + "' && zip -qX '" + zip_path + "' '" + member + "'").c_str()),
+              0);
+    std::system(("rm -rf '" + dir + "'").c_str());
   }
   std::string CompanionArgs() { return ReadHostFile(home_ + "args"); }
 
@@ -325,11 +342,11 @@ TEST_F(OperationsTest, CompressedCopyShowsBothSizesMeasuredBeforeTheImageIsErase
 
   EXPECT_EQ(CompanionArgs(), "-Z\n" + images_ + "DISK1.ZIP\n" + images_ + "DISK1.RIF\n");
   EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
-  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), "PK-archive");
+  const std::string zip_size = FormatSizePicture(ReadHostFile(images_ + "DISK1.ZIP").size());
   ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Complete "}));
   EXPECT_EQ(Boxes()[1].text,
             "The image file has been created successfully!\r\rImage File Size:       1,474,560"
-            "\rZip File Size..:              10");
+            "\rZip File Size..: " + zip_size);
   std::vector<catalog::CatalogRecord> records = CatalogRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].filename, "DISK1.ZIP");
@@ -353,6 +370,43 @@ TEST_F(OperationsTest, FailedCompressionKeepsTheImageAndAddsNoRecord) {
   EXPECT_TRUE(env_.tones().empty());
   // The attempt is still remembered.
   EXPECT_EQ(ctx_->working.image_path, images_ + "DISK1.RIF");
+}
+
+// A companion that reports success without the image in the archive (a member skipped, a file
+// that is no archive) must not cost the image: it stays byte for byte and no record is added.
+TEST_F(OperationsTest, ImageStaysUnlessTheArchiveHoldsItWhole) {
+  FormatDiskette(diskette_, 4, "");
+  const std::string diskette = ReadHostFile(diskette_);
+  const struct {
+    const char* what;
+    std::function<void()> companion;
+  } kCases[] = {
+      {"no archive at all", [&] { WriteCompanion(0, false); }},
+      {"an archive of another image of that name",
+       [&] {
+         WriteArchive(root_ + "/OTHER.ZIP", "DISK1.RIF", "another image");
+         WriteCompanionScript("cp '" + root_ + "/OTHER.ZIP' \"$2\"\n");
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ui::Tk().box_log.clear();
+    c.companion();
+    ctx_->working.image_path = images_ + "DISK1";
+    ctx_->working.compress = true;
+    Keys({ui::kKeyEnter});
+    Keys({ui::kKeyEnter});
+    Keys({ui::kKeyEnter});  // the error
+    CopyDiskToFile(*ctx_);
+
+    EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF"), diskette);
+    EXPECT_TRUE(CatalogRecords().empty());
+    ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Error! "}));
+    EXPECT_EQ(Boxes()[1].text, "The archive " + images_ + "DISK1.ZIP does not hold the image " +
+                                   images_ + "DISK1.RIF whole, so the image file was kept.");
+    std::remove((images_ + "DISK1.RIF").c_str());
+    std::remove((images_ + "DISK1.ZIP").c_str());
+  }
 }
 
 TEST_F(OperationsTest, OverwriteQuestionNamesTheArchiveAndYesErasesItBeforeTheRead) {
@@ -626,7 +680,8 @@ class CopyFileTest : public OperationsTest {
 
 TEST_F(CopyFileTest, OnlyTheArchiveIsExpandedWrittenAndTheExpandedImageErased) {
   WriteCompanion(0);
-  WriteHostFile(images_ + "DISK1.ZIP", "archive");
+  WriteArchive(images_ + "DISK1.ZIP", "DISK1.RIF", source_);
+  const std::string archive = ReadHostFile(images_ + "DISK1.ZIP");
   ctx_->working.image_path = images_ + "disk1.zip";
 
   Keys({ui::kKeyEnter});  // O&k
@@ -637,7 +692,7 @@ TEST_F(CopyFileTest, OnlyTheArchiveIsExpandedWrittenAndTheExpandedImageErased) {
   EXPECT_EQ(CompanionArgs(), "-U\n" + images_ + "DISK1.ZIP\n");
   EXPECT_EQ(ReadHostFile(diskette_), source_);
   EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
-  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), "archive");
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), archive);
   ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Another Copy? "}));
   EXPECT_EQ(Boxes()[1].text, "Do you want to make another copy of this diskette?");
   EXPECT_EQ(env_.tones().size(), 3u);
@@ -646,7 +701,7 @@ TEST_F(CopyFileTest, OnlyTheArchiveIsExpandedWrittenAndTheExpandedImageErased) {
 
 TEST_F(CopyFileTest, ExpandedImageIsErasedAlsoAfterCancelAtTheFirstPrompt) {
   WriteCompanion(0);
-  WriteHostFile(images_ + "DISK1.ZIP", "archive");
+  WriteArchive(images_ + "DISK1.ZIP", "DISK1.RIF", source_);
   std::string target_before = ReadHostFile(diskette_);
   ctx_->working.image_path = images_ + "DISK1";
 
@@ -734,6 +789,28 @@ TEST_F(CopyFileTest, FailedExpansionErasesTheSuspectImageItLeft) {
   EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), "archive");
   // The current directory is the home directory again.
   EXPECT_EQ(env_.GetCurrentDirectory() + "/", home_);
+}
+
+// An expanded image the archive does not hold whole (the expansion made something else) is the
+// only copy of those bytes: it stays after the copies, and the user is told.
+TEST_F(CopyFileTest, ExpandedImageTheArchiveDoesNotHoldIsKept) {
+  WriteCompanion(0);
+  WriteArchive(images_ + "DISK1.ZIP", "DISK1.RIF", "another image");
+  const std::string archive = ReadHostFile(images_ + "DISK1.ZIP");
+  ctx_->working.image_path = images_ + "DISK1";
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // " Another Copy? ": &No
+  Keys({ui::kKeyEnter});  // the error
+  CopyFileToDisk(*ctx_);
+
+  EXPECT_EQ(ReadHostFile(diskette_), source_);
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF"), source_);
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), archive);
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Another Copy? ", " Error! "}));
+  EXPECT_EQ(Boxes()[2].text, "The archive " + images_ + "DISK1.ZIP does not hold the image " +
+                                 images_ + "DISK1.RIF whole, so the image file was kept.");
 }
 
 TEST_F(CopyFileTest, ExpansionThatMakesNoImageIsReported) {
