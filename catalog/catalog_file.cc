@@ -73,41 +73,46 @@ isam::IsamStatus CatalogFile::Convert(isam::Store* store, const std::string& hom
 }
 
 isam::IsamStatus CatalogFile::Add(const CatalogRecord& record, int32_t* ref) {
-  CatalogRecord r = record;
-  r.reserved = 0;
-  return fileblock_->AddRecord(EncodeRecord(r), ref);
+  return AddImage(EncodeRecord(record), ref);
 }
 
-isam::IsamStatus CatalogFile::AddImageRecord(
-    const std::string& filename, const std::string& location,
-    const std::array<std::string, kDescriptionLines>& descriptions, uint8_t disk_type,
-    bool compressed, int32_t today, int32_t* ref) {
-  CatalogRecord r;
-  r.filename = filename;
-  r.location = location;
-  r.descriptions = descriptions;
-  r.disk_type = disk_type;
-  r.compressed = compressed ? 1 : 0;
-  r.date_added = today;
-  return Add(r, ref);
+isam::IsamStatus CatalogFile::AddImage(const isam::Record& image, int32_t* ref) {
+  isam::Record stored = image;
+  stored.resize(kRecordLength, 0);
+  isam::Put32(stored.data(), 0);
+  return fileblock_->AddRecord(stored, ref);
 }
 
 isam::IsamStatus CatalogFile::Update(int32_t ref, const isam::Record& as_read,
                                      const CatalogRecord& record) {
-  CatalogRecord r = record;
-  r.reserved = 0;
-  return fileblock_->UpdateRecord(ref, as_read, EncodeRecord(r));
+  return UpdateImage(ref, as_read, EncodeRecord(record));
+}
+
+isam::IsamStatus CatalogFile::UpdateImage(int32_t ref, const isam::Record& as_read,
+                                          const isam::Record& image) {
+  isam::Record stored = image;
+  stored.resize(kRecordLength, 0);
+  isam::Put32(stored.data(), 0);
+  return fileblock_->UpdateRecord(ref, as_read, stored);
 }
 
 isam::IsamStatus CatalogFile::Delete(int32_t ref, const isam::Record& as_read) {
   return fileblock_->DeleteRecord(ref, as_read);
 }
 
-isam::IsamStatus CatalogFile::Read(int32_t ref, CatalogRecord* record, isam::Record* image) {
+isam::IsamStatus CatalogFile::ReadImage(int32_t ref, isam::Record* image) {
   isam::Record bytes;
   isam::IsamStatus s = fileblock_->ReadRecord(ref, &bytes);
   if (!s.ok()) return s;
   if (isam::Get32(bytes.data()) != 0) return isam::IsamStatus(isam::kErrDeletedByOther);
+  *image = std::move(bytes);
+  return s;
+}
+
+isam::IsamStatus CatalogFile::Read(int32_t ref, CatalogRecord* record, isam::Record* image) {
+  isam::Record bytes;
+  isam::IsamStatus s = ReadImage(ref, &bytes);
+  if (!s.ok()) return s;
   *record = DecodeRecord(bytes);
   if (image != nullptr) *image = std::move(bytes);
   return s;

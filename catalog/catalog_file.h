@@ -51,17 +51,16 @@ class CatalogFile {
 
   // Adds record (its reserved field stored as 0); *ref gets its number.
   isam::IsamStatus Add(const CatalogRecord& record, int32_t* ref);
-  // The record Copy Disk To File adds for a new image.
-  isam::IsamStatus AddImageRecord(const std::string& filename, const std::string& location,
-                                  const std::array<std::string, kDescriptionLines>& descriptions,
-                                  uint8_t disk_type, bool compressed, int32_t today, int32_t* ref);
+  isam::IsamStatus AddImage(const isam::Record& image, int32_t* ref);
   // Replaces record ref, whose stored image must still be as_read, byte for byte (8101 changed,
   // 8102 deleted meanwhile).
   isam::IsamStatus Update(int32_t ref, const isam::Record& as_read, const CatalogRecord& record);
+  isam::IsamStatus UpdateImage(int32_t ref, const isam::Record& as_read, const isam::Record& image);
   isam::IsamStatus Delete(int32_t ref, const isam::Record& as_read);
   // Reads record ref; *image (when given) gets the stored bytes, the base for Update and Delete.
   // 8102 when the slot is free.
   isam::IsamStatus Read(int32_t ref, CatalogRecord* record, isam::Record* image = nullptr);
+  isam::IsamStatus ReadImage(int32_t ref, isam::Record* image);
   int32_t Count() { return fileblock_->UsedRecords(); }
 
   // The first entry of index 1-7 at or after the key of text (upper-cased and cut as keys are).

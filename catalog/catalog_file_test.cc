@@ -22,10 +22,14 @@ class CatalogFileTest : public ::testing::Test {
     ASSERT_TRUE(s.ok()) << s.code();
   }
   int32_t Add(const std::string& filename, const std::string& d1 = "") {
-    std::array<std::string, kDescriptionLines> d;
-    d[0] = d1;
+    CatalogRecord r;
+    r.filename = filename;
+    r.location = "C:\\IMG\\";
+    r.descriptions[0] = d1;
+    r.disk_type = 3;
+    r.date_added = 155939;
     int32_t ref = 0;
-    EXPECT_TRUE(cat_->AddImageRecord(filename, "C:\\IMG\\", d, 3, false, 155939, &ref).ok());
+    EXPECT_TRUE(cat_->Add(r, &ref).ok());
     return ref;
   }
   std::vector<int32_t> WalkRefs(int index) {

@@ -84,6 +84,27 @@ CatalogRecord DecodeRecord(const isam::Record& image) {
   return r;
 }
 
+void ApplyRecord(const CatalogRecord& record, isam::Record* image) {
+  image->resize(kRecordLength, 0);
+  uint8_t* out = image->data();
+  auto apply_counted = [out](const std::string& text, size_t capacity, size_t offset) {
+    std::string wanted = text.substr(0, capacity);
+    if (GetCounted(out + offset, capacity) == wanted) return;
+    std::fill(out + offset, out + offset + capacity + 1, 0);
+    PutCounted(wanted, capacity, out + offset);
+  };
+  if (isam::Get32(out) != record.reserved) isam::Put32(out, record.reserved);
+  apply_counted(record.filename, kFilenameCapacity, kFilenameOffset);
+  apply_counted(record.location, kLocationCapacity, kLocationOffset);
+  for (int n = 0; n < kDescriptionLines; ++n) {
+    apply_counted(record.descriptions[n], kDescriptionCapacity,
+                  kDescriptionOffset + kDescriptionSize * n);
+  }
+  out[kDiskTypeOffset] = record.disk_type;
+  out[kCompressedOffset] = record.compressed;
+  isam::Put32(out + kDateAddedOffset, record.date_added);
+}
+
 isam::Record EncodeOldRecord(const CatalogRecord& record) {
   isam::Record image(kOldRecordLength, 0);
   EncodeCommon(record, image.data());

@@ -48,6 +48,10 @@ isam::Record EncodeRecord(const CatalogRecord& record);
 // Reads a 662-byte image (a shorter one reads as if padded with zeros). A length byte above its
 // field's capacity is read as the capacity.
 CatalogRecord DecodeRecord(const isam::Record& image);
+// Writes record's fields into a 662-byte image field by field, leaving every field whose value is
+// unchanged byte for byte as it was (bytes after a counted string's text included), so that an
+// image edited through CatalogRecord still equals the stored one where the user changed nothing.
+void ApplyRecord(const CatalogRecord& record, isam::Record* image);
 // The 658-byte image of versions 1.00 and 1.01, and back (DateAdded is not part of it).
 isam::Record EncodeOldRecord(const CatalogRecord& record);
 CatalogRecord DecodeOldRecord(const isam::Record& image);

@@ -1,7 +1,10 @@
-// The catalog's windows and messages at start-up and exit.
+// The catalog store's record operations, and the catalog's windows and messages at start-up and
+// exit.
 #include "catalog/catalog_store.h"
 
 #include <algorithm>
+
+#include "catalog/isam/format.h"
 
 #include "catalog/isam/errors.h"
 #include "platform/path.h"
@@ -86,6 +89,149 @@ std::unique_ptr<CatalogFile> OpenWithRebuildOffer(isam::Store* store, const std:
 
 }  // namespace
 
+// --- the record operations -------------------------------------------------------------------------
+
+CatalogStore::CatalogStore(std::unique_ptr<CatalogFile> file)
+    : RecordBuffer(kRecordLength, 0),
+      SavedCopy(kRecordLength, 0),
+      file_(std::move(file)),
+      error_hook_([](CatalogStore&, int code) { ShowIsamError(code); }) {}
+
+void CatalogStore::Failed(int code) {
+  if (error_hook_) error_hook_(*this, code);
+}
+
+void CatalogStore::ClearBuffers() {
+  RecordBuffer.assign(kRecordLength, 0);
+  SavedCopy.assign(kRecordLength, 0);
+}
+
+bool CatalogStore::ReadFound(isam::IsamStatus status, const std::string& key, int32_t ref) {
+  if (!status.ok()) {
+    Failed(status.code());
+    return false;
+  }
+  CurrentKey = key;
+  CurrentRef = ref;
+  return ReadCurrent();
+}
+
+bool CatalogStore::GoToFirst() {
+  CurrentKey.clear();
+  std::string key;
+  int32_t ref = 0;
+  isam::IsamStatus s = file_->fileblock().SearchKey(1, CurrentKey, &key, &ref);
+  if (s.code() == isam::kErrNoKeyFound) return true;
+  return ReadFound(s, key, ref);
+}
+
+bool CatalogStore::GoToKey(int index, const std::string& key) {
+  std::string found;
+  int32_t ref = 0;
+  isam::IsamStatus s = file_->fileblock().SearchKey(index, key, &found, &ref);
+  if (s.code() == isam::kErrNoKeyFound) return false;
+  return ReadFound(s, found, ref);
+}
+
+bool CatalogStore::Step(bool forward) {
+  isam::Fileblock& fb = file_->fileblock();
+  std::string key;
+  int32_t ref = 0;
+  auto step = [&] { return forward ? fb.NextKey(1, &key, &ref) : fb.PrevKey(1, &key, &ref); };
+  isam::IsamStatus s = step();
+  // At either end the store's next call starts again from the other end.
+  if (s.code() == isam::kErrNoLargerKey || s.code() == isam::kErrNoSmallerKey) s = step();
+  if (s.code() == isam::kErrNoLargerKey || s.code() == isam::kErrNoSmallerKey) return false;
+  return ReadFound(s, key, ref);
+}
+
+bool CatalogStore::GoToLast() {
+  if (!GoToFirst()) return false;
+  isam::Fileblock& fb = file_->fileblock();
+  std::string key;
+  int32_t ref = 0;
+  isam::IsamStatus s;
+  do {
+    s = fb.PrevKey(1, &key, &ref);
+  } while (s.ok());
+  if (s.code() != isam::kErrNoSmallerKey) {
+    Failed(s.code());
+    return false;
+  }
+  s = fb.PrevKey(1, &key, &ref);
+  if (s.code() == isam::kErrNoSmallerKey) return true;  // an empty catalog
+  return ReadFound(s, key, ref);
+}
+
+bool CatalogStore::ReadCurrent() {
+  isam::Record image;
+  isam::IsamStatus s = file_->ReadImage(CurrentRef, &image);
+  if (!s.ok()) {
+    Failed(s.code());
+    return false;
+  }
+  RecordBuffer = std::move(image);
+  return true;
+}
+
+int32_t CatalogStore::Count() { return file_->Count(); }
+
+bool CatalogStore::Add() {
+  isam::IsamStatus s;
+  int32_t ref = 0;
+  {
+    std::unique_ptr<ui::Window> wait =
+        ui::OpenRawWindow(15, 10, 66, 10, kWindowAttr, false, ui::kGreySunken);
+    wait->WriteCentered(1, "Adding record to database.  Please wait...", kWindowAttr);
+    wait->Draw();
+    ui::Refresh();
+    s = file_->AddImage(RecordBuffer, &ref);
+  }
+  if (!s.ok()) {
+    Failed(s.code());
+    return false;
+  }
+  CurrentRef = ref;
+  isam::Put32(RecordBuffer.data(), 0);
+  SavedCopy = RecordBuffer;
+  return true;
+}
+
+bool CatalogStore::Update() {
+  isam::IsamStatus s = file_->UpdateImage(CurrentRef, SavedCopy, RecordBuffer);
+  if (!s.ok()) {
+    Failed(s.code());
+    return false;
+  }
+  isam::Put32(RecordBuffer.data(), 0);
+  SavedCopy = RecordBuffer;
+  return true;
+}
+
+bool CatalogStore::Delete() {
+  isam::IsamStatus s = file_->Delete(CurrentRef, RecordBuffer);
+  if (!s.ok()) {
+    Failed(s.code());
+    return false;
+  }
+  return true;
+}
+
+bool CatalogStore::PositionOn(int index, const std::string& key, int32_t ref) {
+  std::string found;
+  int32_t found_ref = 0;
+  isam::IsamStatus s = file_->fileblock().FindKeyAndRef(index, key, ref, 1, &found, &found_ref);
+  if (!s.ok() && s.code() != isam::kErrNoKeyAndRef) {
+    if (isam::ErrorClass(s.code()) != 1) Failed(s.code());
+    return false;
+  }
+  CurrentKey = found;
+  CurrentRef = found_ref;
+  return true;
+}
+
+// --- start-up and exit -----------------------------------------------------------------------------
+
 int64_t PageBufferBytes(int64_t largest_free_block) {
   int64_t keep = largest_free_block > 500000 + 1000000 ? 1000000 : 500000;
   return std::max<int64_t>(0, largest_free_block - keep);
@@ -137,8 +283,10 @@ bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOp
   return true;
 }
 
-std::unique_ptr<CatalogFile> OpenCatalog(isam::Store* store, const std::string& home,
-                                         const CatalogOptions& options) {
+namespace {
+
+std::unique_ptr<CatalogFile> OpenOrCreateFile(isam::Store* store, const std::string& home,
+                                              const CatalogOptions& options) {
   platform::Env* env = store->env();
   std::string dir = platform::AddTrailingSeparator(home);
   std::string data_path = dir + "TARVOLIN.DAT";
@@ -160,8 +308,20 @@ std::unique_ptr<CatalogFile> OpenCatalog(isam::Store* store, const std::string& 
   return catalog;
 }
 
-void CloseCatalog(std::unique_ptr<CatalogFile> catalog, const std::string& home) {
-  if (!catalog) return;
+}  // namespace
+
+std::unique_ptr<CatalogStore> OpenCatalog(isam::Store* store, const std::string& home,
+                                          const CatalogOptions& options) {
+  std::unique_ptr<CatalogFile> file = OpenOrCreateFile(store, home, options);
+  if (!file) return nullptr;
+  auto catalog = std::make_unique<CatalogStore>(std::move(file));
+  catalog->GoToFirst();
+  return catalog;
+}
+
+void CloseCatalog(std::unique_ptr<CatalogStore> store, const std::string& home) {
+  if (!store) return;
+  std::unique_ptr<CatalogFile> catalog = store->ReleaseFile();
   isam::IsamStatus s = catalog->Close();
   for (int i = 0; !s.ok() && isam::ErrorClass(s.code()) == 2 && i < kCloseRetries; ++i) {
     ui::TkEnv().SleepMillis(kCloseRetryPauseMs);

@@ -1,8 +1,11 @@
-// The catalog's life in the running program: the store set up at start-up, an old catalog
-// converted, the catalog opened (created when missing, its index rebuilt when the user agrees) and
-// closed at exit, with the windows and messages the user sees along the way.
+// The catalog in the running program: the one CatalogStore of the run with its record buffers and
+// position, the record operations every window uses (each showing its own failures), and the
+// store's life around it: set up at start-up, an old catalog converted, the catalog opened
+// (created when missing, its index rebuilt when the user agrees) and closed at exit.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +14,74 @@
 #include "platform/env.h"
 
 namespace catalog {
+
+// The catalog's store object: the open fileblock, the record the windows show and edit, the copy
+// of it as last read or saved, and the position in the index being walked. Every operation shows
+// its own failures (through the error hook) and returns success.
+class CatalogStore {
+ public:
+  // Runs after a record operation failed with code; never after a success, and never for the
+  // ends and misses a walk expects (10210, 10250, 10260). The default shows the ISAM error box.
+  using ErrorHook = std::function<void(CatalogStore& store, int code)>;
+
+  explicit CatalogStore(std::unique_ptr<CatalogFile> file);
+
+  CatalogFile& file() { return *file_; }
+  // Gives the fileblock back (to close it); the store must not be used afterwards.
+  std::unique_ptr<CatalogFile> ReleaseFile() { return std::move(file_); }
+  void SetErrorHook(ErrorHook hook) { error_hook_ = std::move(hook); }
+
+  // The current record (662 bytes), which every window shows and edits.
+  isam::Record RecordBuffer;
+  // The current record as it was last read or saved: the base for noticing changes, and the image
+  // "as read" that update and delete hand to the store.
+  isam::Record SavedCopy;
+  // The position in the index being walked: its key and record number.
+  std::string CurrentKey;
+  int32_t CurrentRef = 0;
+
+  // CurrentKey := the first key of index 1, whose record is read. An empty catalog is no error
+  // and leaves RecordBuffer as it was.
+  bool GoToFirst();
+  // The first entry of index 1-7 whose key is not smaller than key, read into RecordBuffer.
+  // Failure without a message when there is none.
+  bool GoToKey(int index, const std::string& key);
+  // The next (forward) or previous entry of index 1, wrapping around at either end.
+  bool Step(bool forward);
+  // The last entry of index 1.
+  bool GoToLast();
+  // Reads record CurrentRef into RecordBuffer.
+  bool ReadCurrent();
+  // Records in use.
+  int32_t Count();
+  // Stores RecordBuffer as a new record under the one-line "please wait" window; CurrentRef gets
+  // its number and SavedCopy the image stored.
+  bool Add();
+  // Replaces record CurrentRef, read as SavedCopy, with RecordBuffer; SavedCopy then follows.
+  bool Update();
+  // Deletes record CurrentRef, read as RecordBuffer.
+  bool Delete();
+  // SavedCopy := RecordBuffer.
+  void TakeCopy() { SavedCopy = RecordBuffer; }
+  // Positions index on the entry (key, ref), or the next one when that is gone; false when there
+  // is none at or after it.
+  bool PositionOn(int index, const std::string& key, int32_t ref);
+
+  // RecordBuffer as fields, and fields written back into it (see ApplyRecord).
+  CatalogRecord Current() const { return DecodeRecord(RecordBuffer); }
+  void SetCurrent(const CatalogRecord& record) { ApplyRecord(record, &RecordBuffer); }
+  // RecordBuffer and SavedCopy cleared to zero bytes.
+  void ClearBuffers();
+
+  // Runs the error hook for a failed operation.
+  void Failed(int code);
+
+ private:
+  bool ReadFound(isam::IsamStatus status, const std::string& key, int32_t ref);
+
+  std::unique_ptr<CatalogFile> file_;
+  ErrorHook error_hook_;
+};
 
 // The page buffer the store gets: the largest free block of memory less what the rest of the
 // program keeps free. On this host memory is not one pool, so the block is taken as a fixed amount
@@ -29,12 +100,13 @@ bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOp
                     int32_t today, const std::string& version_number);
 
 // Opens the catalog in home, creating it when TARVOLIN.DAT is missing and offering to rebuild a
-// missing or outgrown index. Null when the catalog cannot be used (the reason was shown).
-std::unique_ptr<CatalogFile> OpenCatalog(isam::Store* store, const std::string& home,
-                                         const CatalogOptions& options);
+// missing or outgrown index, and goes to its first record. Null when the catalog cannot be used
+// (the reason was shown).
+std::unique_ptr<CatalogStore> OpenCatalog(isam::Store* store, const std::string& home,
+                                          const CatalogOptions& options);
 
 // Closes the catalog at exit, retrying while another station holds a lock; failures are shown.
-void CloseCatalog(std::unique_ptr<CatalogFile> catalog, const std::string& home);
+void CloseCatalog(std::unique_ptr<CatalogStore> catalog, const std::string& home);
 
 // " Isam Error # <code> " with the store's message for code.
 void ShowIsamError(int code);

@@ -13,7 +13,7 @@
 #include "platform/env.h"
 
 namespace catalog {
-class CatalogFile;
+class CatalogStore;
 }
 
 namespace ops {
@@ -26,7 +26,7 @@ struct AppContext {
   disk::DiskDrives* drives = nullptr;
   // The open catalog, or null when none could be opened: images are still made, no record is
   // added, and browsing says the catalog is not available.
-  catalog::CatalogFile* catalog = nullptr;
+  catalog::CatalogStore* catalog = nullptr;
   std::string version_text = "Version 1.14";  // VersionText, shown in the progress window
 };
 

@@ -2,7 +2,6 @@
 // and the catalog record of a new image.
 #include "ops/copy_disk_to_file.h"
 
-#include "catalog/catalog_file.h"
 #include "catalog/catalog_store.h"
 #include "disk/imaging.h"
 #include "disk/screen_interaction.h"
@@ -30,22 +29,6 @@ using catalog::kLocationCapacity;
 
 constexpr int kCopyDiskHelp = 10;
 constexpr int kCmdClear = 201;
-
-// Adds the record under the one-line "please wait" window; a failure is shown in the store's
-// error box and changes nothing else: the image stands either way.
-void AddToCatalog(catalog::CatalogFile& catalog, const catalog::CatalogRecord& record) {
-  isam::IsamStatus status;
-  {
-    std::unique_ptr<ui::Window> wait =
-        ui::OpenRawWindow(15, 10, 66, 10, 0x70, false, ui::kGreySunken);
-    wait->WriteCentered(1, "Adding record to database.  Please wait...", 0x70);
-    wait->Draw();
-    ui::Refresh();
-    int32_t ref = 0;
-    status = catalog.Add(record, &ref);
-  }
-  if (!status.ok()) catalog::ShowIsamError(status.code());
-}
 
 }  // namespace
 
@@ -88,7 +71,10 @@ ImageSizes AddImageRecord(AppContext& ctx, const std::string& rif, bool compress
   record->compressed = compress ? 1 : 0;
   platform::DateTime today = ctx.env->Now();
   record->date_added = catalog::DayNumber(today.year, today.month, today.day);
-  if (ctx.catalog != nullptr) AddToCatalog(*ctx.catalog, *record);
+  if (ctx.catalog != nullptr) {
+    ctx.catalog->RecordBuffer = catalog::EncodeRecord(*record);
+    ctx.catalog->Add();
+  }
   ImageSizes sizes;
   sizes.image = FileSizeOf(*ctx.env, names.rif);
   sizes.zip = FileSizeOf(*ctx.env, names.zip);

@@ -1,6 +1,7 @@
 // Copy File To Disk: its dialog, finding or expanding the image, the copies and "Another Copy?".
 #include "ops/copy_file_to_disk.h"
 
+#include "catalog/catalog_store.h"
 #include "disk/imaging.h"
 #include "disk/screen_interaction.h"
 #include "ops/archive_check.h"
@@ -31,7 +32,7 @@ std::string BrowseForImage(AppContext& ctx) {
                    "the name of the image file.");
     return "";
   }
-  return PickImageFromCatalog(*ctx.catalog, kCopyFileHelp);
+  return PickImageFromCatalog(ctx.catalog->file(), kCopyFileHelp);
 }
 
 AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& io, const std::string& rif,

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "catalog/catalog_file.h"
+#include "catalog/catalog_store.h"
 #include "config/settings.h"
 #include "disk/drives/virtual_diskette.h"
 #include "disk/format.h"
@@ -75,7 +76,10 @@ class OperationsTest : public ::testing::Test {
 
     config::SetDefaultSettings(home_, &settings_);
     ASSERT_TRUE(isam::Store::Init(&env_, 0, 1 << 20, &store_).ok());
-    ASSERT_TRUE(catalog::CatalogFile::OpenOrCreate(store_.get(), home_, {}, &catalog_).ok());
+    std::unique_ptr<catalog::CatalogFile> file;
+    ASSERT_TRUE(catalog::CatalogFile::OpenOrCreate(store_.get(), home_, {}, &file).ok());
+    store_object_ = std::make_unique<catalog::CatalogStore>(std::move(file));
+    catalog_ = &store_object_->file();
 
     ctx_ = std::make_unique<AppContext>(AppContext{
         .env = &env_,
@@ -83,7 +87,7 @@ class OperationsTest : public ::testing::Test {
         .settings = settings_,
         .working = {},
         .drives = &drives_,
-        .catalog = catalog_.get(),
+        .catalog = store_object_.get(),
     });
     SeedWorkingParams(settings_, &ctx_->working);
   }
@@ -188,7 +192,8 @@ class OperationsTest : public ::testing::Test {
   config::Settings settings_;
   disk::DiskDrives drives_;
   std::unique_ptr<isam::Store> store_;
-  std::unique_ptr<catalog::CatalogFile> catalog_;
+  std::unique_ptr<catalog::CatalogStore> store_object_;
+  catalog::CatalogFile* catalog_ = nullptr;  // the store object's fileblock
   std::unique_ptr<AppContext> ctx_;
 };
 
@@ -654,7 +659,7 @@ TEST_F(OperationsTest, AFailedAddIsShownAndTheImageStillReported) {
   Keys({ui::kKeyEnter});  // the store's error box
   Keys({ui::kKeyEnter});  // the completion box
   CopyDiskToFile(*ctx_);
-  catalog_.reset();
+  catalog_ = nullptr;
 
   ASSERT_EQ(BoxTitles(),
             (std::vector<std::string>{" Warning! ", " Isam Error # 10080 ", " Complete "}));

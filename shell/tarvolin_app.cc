@@ -36,7 +36,7 @@ struct App {
   config::Settings settings;
   std::unique_ptr<ui::Window> desktop;  // on screen for the whole run
   std::unique_ptr<isam::Store> store;
-  std::unique_ptr<catalog::CatalogFile> catalog;
+  std::unique_ptr<catalog::CatalogStore> catalog;
   disk::DiskDrives drives;
   std::unique_ptr<ops::AppContext> context;
 };

@@ -1,0 +1,162 @@
+// The store object's record operations: walking with wrap-around, an empty catalog, adding,
+// saving an edit of a record whose stored bytes carry old text after its counted strings, and the
+// error hook.
+#include "catalog/catalog_store.h"
+
+#include <gtest/gtest.h>
+
+#include "catalog/isam/format.h"
+#include "catalog/isam/test_util.h"
+#include "ui/term/headless_terminal.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace catalog {
+namespace {
+
+// Keeps every row 10 it was asked to show.
+class RowTenTerminal : public ui::HeadlessTerminal {
+ public:
+  void Present(const ui::Screen& screen) override {
+    rows.push_back(screen.RowText(10));
+    HeadlessTerminal::Present(screen);
+  }
+  std::vector<std::string> rows;
+};
+
+class CatalogStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::InitToolkit(&term_, platform::Env::Default());
+    ASSERT_TRUE(isam::Store::Init(platform::Env::Default(), 0, 1 << 20, &store_).ok());
+    std::unique_ptr<CatalogFile> file;
+    ASSERT_TRUE(CatalogFile::OpenOrCreate(store_.get(), dir_.path(), {}, &file).ok());
+    cat_ = std::make_unique<CatalogStore>(std::move(file));
+    cat_->SetErrorHook([this](CatalogStore&, int code) { failures_.push_back(code); });
+  }
+  void TearDown() override { EXPECT_TRUE(cat_->file().Close().ok()); }
+
+  int32_t Add(const std::string& filename) {
+    CatalogRecord r;
+    r.filename = filename;
+    r.location = "/IMAGES/";
+    cat_->RecordBuffer = EncodeRecord(r);
+    EXPECT_TRUE(cat_->Add());
+    return cat_->CurrentRef;
+  }
+  std::string Shown() const { return cat_->Current().filename; }
+
+  isam::testing::TempDir dir_;
+  RowTenTerminal term_;
+  std::unique_ptr<isam::Store> store_;
+  std::unique_ptr<CatalogStore> cat_;
+  std::vector<int> failures_;
+};
+
+TEST_F(CatalogStoreTest, EmptyCatalogKeepsTheBufferAndWalksNowhere) {
+  CatalogRecord r;
+  r.filename = "KEPT.RIF";
+  cat_->RecordBuffer = EncodeRecord(r);
+  EXPECT_TRUE(cat_->GoToFirst());
+  EXPECT_TRUE(cat_->GoToLast());
+  EXPECT_FALSE(cat_->Step(true));
+  EXPECT_FALSE(cat_->Step(false));
+  EXPECT_FALSE(cat_->GoToKey(1, "A"));
+  EXPECT_EQ(Shown(), "KEPT.RIF");
+  EXPECT_EQ(cat_->Count(), 0);
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(CatalogStoreTest, StepsWrapAroundAtBothEndsOfFilenameOrder) {
+  int32_t c = Add("C.RIF");
+  Add("A.RIF");
+  Add("B.ZIP");
+  ASSERT_EQ(cat_->CurrentRef, 3);
+  ASSERT_TRUE(cat_->GoToFirst());
+  EXPECT_EQ(Shown(), "A.RIF");
+  EXPECT_EQ(cat_->CurrentKey, "A.RIF");
+  std::vector<std::string> forward;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(cat_->Step(true));
+    forward.push_back(Shown());
+  }
+  EXPECT_EQ(forward, (std::vector<std::string>{"B.ZIP", "C.RIF", "A.RIF", "B.ZIP"}));
+  ASSERT_TRUE(cat_->GoToFirst());
+  ASSERT_TRUE(cat_->Step(false));
+  EXPECT_EQ(Shown(), "C.RIF");
+  EXPECT_EQ(cat_->CurrentRef, c);
+  ASSERT_TRUE(cat_->GoToLast());
+  EXPECT_EQ(Shown(), "C.RIF");
+  ASSERT_TRUE(cat_->GoToKey(1, "B"));
+  EXPECT_EQ(Shown(), "B.ZIP");
+  EXPECT_FALSE(cat_->GoToKey(1, "D"));
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(CatalogStoreTest, AddShowsItsWaitWindowAndKeepsTheStoredImage) {
+  CatalogRecord r;
+  r.reserved = 77;  // never stored: the store chains free slots there
+  r.filename = "NEW.RIF";
+  cat_->RecordBuffer = EncodeRecord(r);
+  ASSERT_TRUE(cat_->Add());
+  ASSERT_FALSE(term_.rows.empty());
+  EXPECT_EQ(term_.rows.back().substr(14, 52),
+            "     Adding record to database.  Please wait...     ");
+  EXPECT_EQ(ui::Tk().screen.RowText(10).find("Adding"), std::string::npos);  // closed again
+  EXPECT_EQ(cat_->CurrentRef, 1);
+  EXPECT_EQ(cat_->Current().reserved, 0);
+  EXPECT_TRUE(EqualRecords(cat_->SavedCopy, cat_->RecordBuffer));
+  isam::Record stored;
+  ASSERT_TRUE(cat_->file().ReadImage(1, &stored).ok());
+  EXPECT_TRUE(EqualRecords(stored, cat_->RecordBuffer));
+}
+
+// Records written elsewhere keep old characters after a shortened text; an edit of another field
+// must neither drop them nor be taken for another station's change.
+TEST_F(CatalogStoreTest, EditKeepsTheBytesOfUnchangedFields) {
+  CatalogRecord r;
+  r.filename = "LONGNAME.RIF";
+  isam::Record image = EncodeRecord(r);
+  image[4] = 5;  // "LONGN", with "AME.RIF" left behind in the field
+  int32_t ref = 0;
+  ASSERT_TRUE(cat_->file().AddImage(image, &ref).ok());
+  ASSERT_TRUE(cat_->GoToFirst());
+  cat_->TakeCopy();
+  CatalogRecord edited = cat_->Current();
+  EXPECT_EQ(edited.filename, "LONGN");
+  edited.descriptions[2] = "Games";
+  cat_->SetCurrent(edited);
+  ASSERT_TRUE(cat_->Update());
+  isam::Record stored;
+  ASSERT_TRUE(cat_->file().ReadImage(ref, &stored).ok());
+  EXPECT_EQ(std::string(stored.begin() + 4, stored.begin() + 17),
+            std::string(image.begin() + 4, image.begin() + 17));
+  EXPECT_EQ(DecodeRecord(stored).descriptions[2], "Games");
+  EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(CatalogStoreTest, FailuresGoThroughTheErrorHook) {
+  Add("A.RIF");
+  ASSERT_TRUE(cat_->GoToFirst());
+  isam::Record as_read = cat_->RecordBuffer;
+  ASSERT_TRUE(cat_->file().Delete(cat_->CurrentRef, as_read).ok());  // as another station would
+  cat_->TakeCopy();
+  CatalogRecord edited = cat_->Current();
+  edited.descriptions[0] = "changed";
+  cat_->SetCurrent(edited);
+  EXPECT_FALSE(cat_->Update());
+  EXPECT_FALSE(cat_->Delete());
+  EXPECT_FALSE(cat_->ReadCurrent());
+  EXPECT_EQ(failures_, (std::vector<int>{isam::kErrDeletedByOther, isam::kErrDeletedByOther,
+                                         isam::kErrDeletedByOther}));
+
+  // Without a hook of its own the store shows the ISAM error box.
+  cat_ = std::make_unique<CatalogStore>(cat_->ReleaseFile());
+  cat_->CurrentRef = 1;
+  term_.OnIdle([this] { term_.PushKey(ui::kKeyEnter); });
+  EXPECT_FALSE(cat_->ReadCurrent());
+  ASSERT_EQ(ui::Tk().box_log.size(), 1u);
+  EXPECT_EQ(ui::Tk().box_log[0].title, " Isam Error # 8102 ");
+}
+
+}  // namespace
+}  // namespace catalog
