@@ -112,9 +112,10 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
   std::string existing = env.FileExists(names.rif)   ? names.rif
                          : env.FileExists(names.zip) ? names.zip
                                                      : std::string();
+  // Only "&Yes" overwrites: backing out of the box with Escape or its close symbol keeps the image.
   if (!existing.empty() &&
       ui::TextBox(" Warning! ", OverwriteQuestionText(existing), ui::kGreyRaised, ui::kAlignLeft, 2,
-                  true, ctx.settings.ExplodeDelay, true, true) == 2) {
+                  true, ctx.settings.ExplodeDelay, true, true) != 1) {
     return AcceptResult::kStayOnFileName;
   }
 

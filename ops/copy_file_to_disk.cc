@@ -42,8 +42,9 @@ AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& io, const std::stri
     if (!ui::InsertDiskettePrompt()) return AcceptResult::kStayOnFirstField;
     disk::WriteImageToDisk(dctx, drive_letter, disk_class, rif, verify);
     SignalDone(*ctx.env, ctx.settings.BeepWhenDone);
-    if (ui::QuestionBox(" Another Copy? ", "Do you want to make another copy of this diskette?",
-                        "&No", "&Yes") != 2) {
+    // Only "&Yes" goes on: Escape and the close symbol end the copies as "&No" does.
+    if (ui::AskQuestion(" Another Copy? ", "Do you want to make another copy of this diskette?",
+                        "&No", "&Yes") != ui::QuestionAnswer::kSecond) {
       return AcceptResult::kClose;
     }
   }

@@ -163,6 +163,19 @@ class OperationsTest : public ::testing::Test {
     return keys;
   }
 
+  // Clicks the close symbol ("[" FEh "]") of the box in front: boxes stand centred, below the top
+  // border of any dialog behind them, so it is the lowest one on the screen.
+  void ClickCloseSymbolOfTheBox() {
+    for (int row = ui::kScreenRows; row >= 1; --row) {
+      size_t at = ui::Tk().screen.RowText(row).find("[\xFE]");
+      if (at != std::string::npos) {
+        term_.Click(static_cast<int>(at) + 2, row);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no close symbol on the screen";
+  }
+
   std::vector<ui::BoxRecord> Boxes() const { return ui::Tk().box_log; }
   std::vector<std::string> BoxTitles() const {
     std::vector<std::string> titles;
@@ -460,6 +473,30 @@ TEST_F(OperationsTest, NoToTheOverwriteQuestionKeepsTheDialogOnTheFileName) {
   EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF"), "old image");
   EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "}));
   EXPECT_EQ(ctx_->working.image_path, images_ + "DISK1");
+}
+
+TEST_F(OperationsTest, EscapeOrTheCloseSymbolAtTheOverwriteQuestionKeepsTheImage) {
+  FormatDiskette(diskette_, 4, "");
+  WriteHostFile(images_ + "DISK1.RIF", "old image");
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = false;
+  struct Case {
+    const char* name;
+    std::function<void()> answer;
+  };
+  const Case cases[] = {
+      {"Escape", [this] { term_.PushKey(ui::kKeyEscape); }},
+      {"close symbol", [this] { ClickCloseSymbolOfTheBox(); }},
+  };
+  for (const Case& c : cases) {
+    ui::Tk().box_log.clear();
+    Keys({ui::kKeyEnter});  // O&k in the dialog
+    term_.OnIdle(c.answer);
+    Keys({ui::kKeyEscape});  // the dialog stayed open: close it
+    CopyDiskToFile(*ctx_);
+    EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "})) << c.name;
+    EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF"), "old image") << c.name;
+  }
 }
 
 TEST_F(OperationsTest, CancelAtTheInsertPromptErasesNothing) {
@@ -772,6 +809,28 @@ TEST_F(CopyFileTest, AnotherCopyWritesASecondDiskette) {
   EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Another Copy? ", " Warning! ",
                                                    " Another Copy? "}));
   EXPECT_EQ(env_.tones().size(), 6u);
+}
+
+TEST_F(CopyFileTest, EscapeOrTheCloseSymbolAtAnotherCopyEndsTheCopies) {
+  WriteHostFile(images_ + "DISK1.RIF", source_);
+  ctx_->working.image_path = images_ + "DISK1";
+  struct Case {
+    const char* name;
+    std::function<void()> answer;
+  };
+  const Case cases[] = {
+      {"Escape", [this] { term_.PushKey(ui::kKeyEscape); }},
+      {"close symbol", [this] { ClickCloseSymbolOfTheBox(); }},
+  };
+  for (const Case& c : cases) {
+    ui::Tk().box_log.clear();
+    Keys({ui::kKeyEnter});  // O&k
+    Keys({ui::kKeyEnter});  // insert prompt
+    term_.OnIdle(c.answer);
+    CopyFileToDisk(*ctx_);
+    EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Another Copy? "})) << c.name;
+  }
+  EXPECT_EQ(ReadHostFile(diskette_), source_);
 }
 
 TEST_F(CopyFileTest, FailedExpansionErasesTheSuspectImageItLeft) {

@@ -115,6 +115,16 @@ int QuestionBox(const std::string& title, const std::string& text, const std::st
   return ShortBox(title, text, {{first, kCmdSelect}, {second, kCmdQuit}}) == kCmdSelect ? 1 : 2;
 }
 
+QuestionAnswer AskQuestion(const std::string& title, const std::string& text,
+                           const std::string& first, const std::string& second) {
+  constexpr int kSecondButton = kCmdUser;
+  switch (ShortBox(title, text, {{first, kCmdSelect}, {second, kSecondButton}})) {
+    case kCmdSelect: return QuestionAnswer::kFirst;
+    case kSecondButton: return QuestionAnswer::kSecond;
+    default: return QuestionAnswer::kDismissed;
+  }
+}
+
 bool AnsweredNo(const std::string& title, const std::string& text) {
   return QuestionBox(title, text, "&Yes", "&No") == 2;
 }

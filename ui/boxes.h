@@ -25,6 +25,12 @@ void MessageBox(const std::string& title, const std::string& text);
 // Returns 1 for the first button (or Enter), 2 for the second, Escape or the close symbol.
 int QuestionBox(const std::string& title, const std::string& text, const std::string& first,
                 const std::string& second);
+// How a two-button question was answered, where backing out must not count as the second button.
+enum class QuestionAnswer { kFirst, kSecond, kDismissed };
+// QuestionBox that tells the second button apart: kFirst for the first button (or Enter), kSecond
+// for the second, kDismissed for Escape or the close symbol.
+QuestionAnswer AskQuestion(const std::string& title, const std::string& text,
+                           const std::string& first, const std::string& second);
 // QuestionBox with "&Yes" and "&No"; true when the answer is No (2).
 bool AnsweredNo(const std::string& title, const std::string& text);
 // " Warning! " / "Insert a diskette and press Ok to start or Cancel to exit." with "O&k" and

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/fault_env.h"
 #include "ui/term/headless_terminal.h"
 #include "ui/toolkit/command_processor.h"
@@ -101,6 +103,28 @@ TEST_F(BoxesTest, QuestionBoxAnswers) {
       term_.OnIdle([this, k] { term_.PushKey(k); });
     }
     EXPECT_EQ(QuestionBox(" Question ", "Go on?", "&Yes", "&No"), c.answer) << c.name;
+  }
+}
+
+TEST_F(BoxesTest, AskQuestionTellsTheSecondButtonFromBackingOut) {
+  struct Case {
+    const char* name;
+    std::function<void()> answer;
+    QuestionAnswer expected;
+  };
+  // "Go on?" gives interior columns 24-57, rows 11-15: the close symbol's square at column 26 of
+  // row 10, the second button at columns 43-50 of row 14.
+  const Case cases[] = {
+      {"Enter", [this] { term_.PushKey(kKeyEnter); }, QuestionAnswer::kFirst},
+      {"hot key of the second", [this] { term_.PushKey(KeyForChar('n')); },
+       QuestionAnswer::kSecond},
+      {"click on the second", [this] { term_.Click(45, 14); }, QuestionAnswer::kSecond},
+      {"Escape", [this] { term_.PushKey(kKeyEscape); }, QuestionAnswer::kDismissed},
+      {"close symbol", [this] { term_.Click(26, 10); }, QuestionAnswer::kDismissed},
+  };
+  for (const Case& c : cases) {
+    term_.OnIdle(c.answer);
+    EXPECT_EQ(AskQuestion(" Question ", "Go on?", "&Yes", "&No"), c.expected) << c.name;
   }
 }
 
