@@ -11,6 +11,7 @@ namespace disk {
 namespace {
 
 constexpr char kErrorTitle[] = " Error! ";
+constexpr char kCancelledTitle[] = " Information ";
 
 std::string FileWriteError(const platform::Status& status, const std::string& name) {
   if (status.code() == platform::kErrDiskFull) {
@@ -70,7 +71,10 @@ bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
         ctx.ui.MessageBox(kErrorTitle, FileWriteError(written, name));
         return false;
       }
-      if (!ctx.ui.UpdateProgress(kProgressTracks, cylinder, cylinders)) return false;
+      if (!ctx.ui.UpdateProgress(kProgressTracks, cylinder, cylinders)) {
+        ctx.ui.MessageBox(kCancelledTitle, "Reading the diskette was cancelled.");
+        return false;
+      }
     }
   }
   platform::Status closed = image.Close();
@@ -149,7 +153,11 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
         ctx.ui.MessageBox(" Write Error! ", DiskStatusText(status));
         return;
       }
-      if (!ctx.ui.UpdateProgress(kProgressTracks, cylinder, cylinders)) return;
+      if (!ctx.ui.UpdateProgress(kProgressTracks, cylinder, cylinders)) {
+        ctx.ui.MessageBox(kCancelledTitle,
+                          "Writing the diskette was cancelled.  It holds only part of the image.");
+        return;
+      }
     }
   }
   image.Close();
@@ -167,7 +175,11 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
         ctx.ui.MessageBox(" Verify Error! ", DiskStatusText(status));
         return;
       }
-      if (!ctx.ui.UpdateProgress(kProgressTracks, cylinder, cylinders)) return;
+      if (!ctx.ui.UpdateProgress(kProgressTracks, cylinder, cylinders)) {
+        ctx.ui.MessageBox(kCancelledTitle,
+                          "Verifying the diskette was cancelled.  The whole image was written.");
+        return;
+      }
     }
   }
 }

@@ -13,8 +13,9 @@ namespace disk {
 // at path (replacing any file there). True when every track was read and written. False, with no
 // message and no file, when the name is empty or DOS cannot read the diskette (none, blank,
 // unreadable boot sector, phantom drive); false after an error box for an unsupported class, no
-// memory, a file that cannot be created or written, or a BIOS error; false without a box when the
-// user pressed Escape. On false the caller erases whatever file was left.
+// memory, a file that cannot be created or written, or a BIOS error; false after an " Information "
+// box saying so when the user cancelled (Escape, Ctrl-Break). On false the caller erases whatever
+// file was left.
 bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
                      const std::string& path);
 
@@ -23,7 +24,8 @@ bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
 // the diskette is touched. A diskette DOS cannot read brings the question whether to format it
 // (FormatDiskette with the same type, verify flag and no label) until it can be read or the user
 // answers No. With verify on, a second pass checks every track with the drive's verify service.
-// Reports every failure in a box; Escape stops after the track in progress.
+// Reports every failure in a box; Escape stops after the track in progress, and a box says the
+// write or the verify pass was cancelled.
 void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
                       const std::string& path, bool verify);
 

@@ -179,7 +179,8 @@ TEST_F(ImagingTest, EscapeStopsAfterTheTrackInProgress) {
   WriteHostFile(diskette_, DosDiskette(3, 4));
   ui_.escape_at_update = 7;
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
-  EXPECT_TRUE(ui_.Boxes().empty());
+  EXPECT_EQ(ui_.Boxes(),
+            std::vector<std::string>{"box| Information |Reading the diskette was cancelled."});
   EXPECT_EQ(ReadHostFile(image_).size(), 7u * 9216);
   EXPECT_EQ(ui_.open_windows, 0);
 }
@@ -322,13 +323,16 @@ TEST_F(ImagingTest, EscapeWhileWritingAndWhileVerifying) {
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 3 * 9216, after.begin()));
   EXPECT_TRUE(std::equal(old.begin() + 3 * 9216, old.end(), after.begin() + 3 * 9216));
   EXPECT_EQ(ui_.Opened(), std::vector<std::string>{" Writing To Disk "});
+  EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Information |Writing the diskette was "
+                                                  "cancelled.  It holds only part of the image."});
 
   ui_ = testing::RecordingUi();
   ui_.escape_at_update = 165;
   WriteImageToDisk(ctx(), 'A', 3, image_, true);
   EXPECT_EQ(ReadHostFile(diskette_), image);
   EXPECT_EQ(ui_.Opened(), (std::vector<std::string>{" Writing To Disk ", " Verifying Disk "}));
-  EXPECT_TRUE(ui_.Boxes().empty());
+  EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Information |Verifying the diskette was "
+                                                  "cancelled.  The whole image was written."});
   EXPECT_EQ(ui_.open_windows, 0);
 }
 

@@ -115,8 +115,17 @@ TEST_F(ScreenTest, ErrorBoxStandsOverTheProgressWindow) {
 TEST_F(ScreenTest, EscapeStopsTheReadAfterTheFirstTrack) {
   FormatDiskette144();
   term_.PushKey(ui::kKeyEscape);
+  std::string behind_the_box;
+  term_.OnIdle([&] {
+    behind_the_box = ui::Tk().screen.RowText(3);
+    term_.PushKey(ui::kKeyEnter);
+  });
   EXPECT_FALSE(ReadDiskToImage(ctx_, 'A', 3, image_));
-  EXPECT_TRUE(ui::Tk().box_log.empty());
+  ASSERT_EQ(ui::Tk().box_log.size(), 1u);
+  EXPECT_EQ(ui::Tk().box_log[0].title, " Information ");
+  EXPECT_EQ(ui::Tk().box_log[0].text, "Reading the diskette was cancelled.");
+  // The box stood over the progress window, which was taken down after it.
+  EXPECT_NE(behind_the_box.find(" Reading From Disk "), std::string::npos) << behind_the_box;
   EXPECT_EQ(testing::ReadHostFile(image_).size(), 9216u);
 }
 

@@ -563,14 +563,31 @@ TEST_F(OperationsTest, EscapeDuringASlowReadStopsItAndLeavesNoImage) {
   Keys({ui::kKeyEnter});
   // O&k at the prompt, and Escape already waiting when the first track is done.
   Keys({ui::kKeyEnter, ui::kKeyEscape});
+  Keys({ui::kKeyEnter});  // the cancel is said
   CopyDiskToFile(*ctx_);
 
-  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "}));
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Information "}));
+  EXPECT_EQ(Boxes()[1].text, "Reading the diskette was cancelled.");
   EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
   EXPECT_TRUE(CatalogRecords().empty());
   // The drive was slowed through the Env's clock: a track or two, not the whole diskette.
   EXPECT_GE(env_.slept_ms(), 200u);
   EXPECT_LT(env_.slept_ms(), 160u * 200u);
+}
+
+TEST_F(OperationsTest, ACtrlBreakFromBeforeTheCopyDoesNotCancelIt) {
+  FormatDiskette(diskette_, 4, "");
+  std::string diskette_bytes = ReadHostFile(diskette_);
+  ctx_->working.image_path = images_ + "DISK1";
+  ctx_->working.compress = false;
+
+  Keys({ui::kKeyCtrlBreak, ui::kKeyEnter});  // Ctrl-C in the dialog, then O&k
+  Keys({ui::kKeyEnter});                     // insert prompt
+  Keys({ui::kKeyEnter});                     // " Complete "
+  CopyDiskToFile(*ctx_);
+
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Complete "}));
+  EXPECT_TRUE(ReadHostFile(images_ + "DISK1.RIF") == diskette_bytes);
 }
 
 TEST_F(OperationsTest, TypedLowerCaseRelativeNameIsMadeFromTheCurrentDirectory) {

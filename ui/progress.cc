@@ -139,6 +139,9 @@ void WriteBarLine(Window& w, int row, const std::string& text) {
 }  // namespace
 
 std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title) {
+  // A Ctrl-Break pressed before this operation began (at the menu, in a dialog) was meant for
+  // nothing running then; left set it would stop this one at its first update.
+  TakeCtrlBreak();
   auto p = std::make_unique<ProgressWindow>();
   p->outer = OpenRawWindow(6, 4, 75, 22, kOuterAttr, true, kGreyRaised);
   p->bar = OpenRawWindow(9, 6, 70, 9, kBarWindowAttr, true, kRedFlat);

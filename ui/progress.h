@@ -25,7 +25,8 @@ struct ProgressWindow {
 };
 
 // Opens the outer and bar windows with title in the top border; the information window is made
-// but not shown until one of the Show...Info calls.
+// but not shown until one of the Show...Info calls. A Ctrl-Break pressed before the call is
+// forgotten: only one pressed while the display is open stops the operation.
 std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title);
 void ShowCopyInfo(ProgressWindow& progress, const std::string& version_text,
                   const std::string& file_name, int32_t bytes_per_sector, int32_t sectors_per_track,

@@ -128,6 +128,17 @@ TEST_F(ProgressTest, CtrlBreakStopsOnce) {
   EXPECT_TRUE(UpdateProgress(*progress_, kProgressTracks, 0, 40));
 }
 
+TEST_F(ProgressTest, ACtrlBreakFromBeforeTheOperationIsForgotten) {
+  CloseProgress(std::move(progress_));
+  term_.PushKey(kKeyCtrlBreak);
+  EXPECT_FALSE(KeyPressed());  // the menu polls: the flag is set
+  ASSERT_TRUE(Tk().ctrl_break);
+  progress_ = OpenProgress(" Writing To Disk ");
+  EXPECT_TRUE(UpdateProgress(*progress_, kProgressTracks, 0, 40));
+  term_.PushKey(kKeyCtrlBreak);
+  EXPECT_FALSE(UpdateProgress(*progress_, kProgressTracks, 1, 40));
+}
+
 TEST_F(ProgressTest, CopyInfoBlockAndPanel) {
   ShowCopyInfo(*progress_, "Version 1.14", "/home/me/images/DISK1.RIF", 512, 18, 160, 1474560);
   // Information window interior columns 9-70, rows 14-19: labels at screen column 10, text values

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Copy Disk To File from the main menu in a real terminal, over a slowed virtual diskette: the
-# progress bar moves, Escape stops the read and leaves no file, a full read ends in the completion
-# box with the image compressed by the companion.
+# progress bar moves, Escape stops the read, says so and leaves no file, a full read ends in the
+# completion box with the image compressed by the companion.
 source "$(dirname "$0")/tmux_lib.sh"
 program=$1
 home=$(mktemp -d)
@@ -31,7 +31,9 @@ check "the progress window opens" wait_for "Reading From Disk"
 check "the count line moves" wait_for_re "Track [1-9][0-9] of 80 total tracks."
 check "the bar grows" row_has 7 $'\u25a0\u25a0\u25a0'
 keys Escape
-check "Escape stops the read" wait_gone "Reading From Disk"
+check "Escape stops the read and says so" wait_for "Reading the diskette was cancelled."
+keys Enter
+check "the progress window goes" wait_gone "Reading From Disk"
 check "no image is left after Escape" test ! -e "$home/DISK1.RIF"
 check "no archive is left after Escape" test ! -e "$home/DISK1.ZIP"
 
