@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/cp437.h"
 #include "platform/env.h"
@@ -98,6 +101,26 @@ uint8_t AttributesOf(const std::string& name, const struct stat& st) {
   if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
   if (!name.empty() && name[0] == '.') attributes |= kAttrHidden;
   return attributes;
+}
+
+// The directory part of a host path as the host names it: "." for a bare name, "/" at the root.
+std::string HostParent(const std::string& host) {
+  const size_t slash = host.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+std::string HostLeaf(const std::string& host) {
+  const size_t slash = host.find_last_of('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// The key a name is found under ignoring case: its upper-cased code page 437 form. A name with
+// no code page 437 form has none ("" is returned): it is found only by its exact spelling.
+std::string CaseKey(const std::string& utf8) {
+  std::string cp437;
+  if (!Utf8ToCp437(utf8, &cp437)) return std::string();
+  return UpCase(cp437);
 }
 
 class PosixFile : public File {
@@ -190,6 +213,131 @@ class PosixFile : public File {
   std::string path_;
 };
 
+// One directory's state as stat reports it; a listing is current while its directory's stamp
+// is unchanged. The size is part of it because a directory's modification time only moves in
+// clock ticks.
+struct DirectoryStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+
+  bool operator==(const DirectoryStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+bool StampOf(const std::string& host_dir, DirectoryStamp* stamp) {
+  struct stat st;
+  if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  stamp->device = st.st_dev;
+  stamp->inode = st.st_ino;
+  stamp->size = st.st_size;
+  stamp->modified = st.st_mtim;
+  return true;
+}
+
+// A name this program is about to add to or remove from a directory (see DirectoryListings).
+struct DirectoryChange {
+  std::string directory;  // empty: nothing to follow
+  std::string name;
+  bool added = false;
+  bool listing_current = false;
+};
+
+// The listings the case-insensitive lookup has read, one per directory, kept for the run. A
+// listing is read once and then followed through this program's own creates, renames and
+// deletions, so a run that makes thousands of files in one directory reads it once, not once per
+// file. Any other change to the directory changes its stamp and the listing is read again; a
+// change by another program within the same clock tick as one of ours can go unseen until the
+// directory changes again, the same window a lookup followed by a create always has.
+class DirectoryListings {
+ public:
+  // The entry of host_dir equal to part ignoring case (first in directory order); "" when none.
+  std::string Find(const std::string& host_dir, const std::string& part) {
+    const std::string key = CaseKey(part);
+    if (key.empty()) return std::string();
+    std::lock_guard<std::mutex> lock(mutex_);
+    Listing* listing = Current(host_dir);
+    if (listing == nullptr) return std::string();
+    auto it = listing->names.find(key);
+    return it == listing->names.end() ? std::string() : it->second.front();
+  }
+
+  // Called before a change that adds (or removes) the last component of host_path; an empty
+  // host_path changes nothing.
+  DirectoryChange Before(const std::string& host_path, bool added) {
+    DirectoryChange change;
+    if (host_path.empty()) return change;
+    change.directory = HostParent(host_path);
+    change.name = HostLeaf(host_path);
+    change.added = added;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = listings_.find(change.directory);
+    if (it == listings_.end()) return change;
+    DirectoryStamp now;
+    change.listing_current = StampOf(change.directory, &now) && now == it->second.stamp;
+    return change;
+  }
+
+  // Called after the change succeeded: the listing follows it when it was current before, and is
+  // dropped otherwise.
+  void After(DirectoryChange* change) {
+    if (change->directory.empty()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = listings_.find(change->directory);
+    if (it == listings_.end()) return;
+    if (!change->listing_current || !StampOf(change->directory, &it->second.stamp)) {
+      listings_.erase(it);
+      return;
+    }
+    const std::string key = CaseKey(change->name);
+    if (key.empty()) return;
+    std::vector<std::string>& names = it->second.names[key];
+    auto found = std::find(names.begin(), names.end(), change->name);
+    if (change->added && found == names.end()) names.push_back(change->name);
+    if (!change->added && found != names.end()) names.erase(found);
+    if (names.empty()) it->second.names.erase(key);
+  }
+
+ private:
+  struct Listing {
+    DirectoryStamp stamp;
+    // Case key -> the entries with that key, in directory order.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+  };
+  // Directories whose listings are kept at once; more start the set afresh.
+  static constexpr size_t kMaxListings = 16;
+
+  // The current listing of host_dir, read when there is none or the directory changed.
+  Listing* Current(const std::string& host_dir) {
+    DirectoryStamp before;
+    if (!StampOf(host_dir, &before)) return nullptr;
+    auto it = listings_.find(host_dir);
+    if (it != listings_.end() && it->second.stamp == before) return &it->second;
+    Listing listing;
+    listing.stamp = before;
+    DIR* d = ::opendir(host_dir.c_str());
+    if (d == nullptr) return nullptr;
+    while (struct dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string key = CaseKey(name);
+      if (!key.empty()) listing.names[key].push_back(name);
+    }
+    ::closedir(d);
+    // A directory that changed while it was read is read again next time.
+    DirectoryStamp after;
+    if (!StampOf(host_dir, &after) || !(after == before)) listing.stamp = {};
+    if (it == listings_.end() && listings_.size() >= kMaxListings) listings_.clear();
+    return &(listings_[host_dir] = std::move(listing));
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, Listing> listings_;
+};
+
 class PosixEnv : public Env {
  public:
   // Turns a program path into the host path: "/" separators, UTF-8, and each existing component
@@ -232,8 +380,11 @@ class PosixEnv : public Env {
       case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     std::string host = HostPath(path);
+    const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateNew;
+    DirectoryChange change = listings_.Before(creates ? host : std::string(), true);
     int fd = ::open(host.c_str(), flags, 0666);
     if (fd < 0) return ErrnoStatus(errno, host);
+    listings_.After(&change);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
@@ -305,14 +456,20 @@ class PosixEnv : public Env {
 
   Status DeleteFile(const std::string& path) override {
     std::string host = HostPath(path);
+    DirectoryChange change = listings_.Before(host, false);
     if (::unlink(host.c_str()) != 0) return ErrnoStatus(errno, host);
+    listings_.After(&change);
     return Status::Ok();
   }
 
   Status RenameFile(const std::string& from, const std::string& to) override {
     std::string host_from = HostPath(from);
     std::string host_to = HostPath(to);
+    DirectoryChange removed = listings_.Before(host_from, false);
+    DirectoryChange added = listings_.Before(host_to, true);
     if (::rename(host_from.c_str(), host_to.c_str()) != 0) return ErrnoStatus(errno, host_from);
+    listings_.After(&removed);
+    listings_.After(&added);
     return Status::Ok();
   }
 
@@ -340,7 +497,9 @@ class PosixEnv : public Env {
 
   Status CreateDirectory(const std::string& path) override {
     std::string host = HostPath(path);
+    DirectoryChange change = listings_.Before(host, true);
     if (::mkdir(host.c_str(), 0777) != 0) return ErrnoStatus(errno, host);
+    listings_.After(&change);
     return Status::Ok();
   }
 
@@ -442,28 +601,22 @@ class PosixEnv : public Env {
 
  private:
   // The name of the entry of dir that matches part: part itself when it exists, else the first
-  // entry equal to it ignoring case; "" when none.
+  // entry equal to it ignoring case; "" when none. The exact probe costs one lstat; the search
+  // ignoring case uses the directory's kept listing, so its cost does not grow with the number of
+  // entries.
   std::string FindComponent(const std::string& dir, const std::string& part) {
-    std::string base = dir.empty() ? std::string(".") : dir;
     std::string candidate = AddTrailingSeparator(dir) + part;
     if (dir.empty()) candidate = part;
     struct stat st;
     if (::lstat(candidate.c_str(), &st) == 0) return part;
-    DIR* d = ::opendir(base.c_str());
-    if (d == nullptr) return "";
-    std::string wanted = UpCase(HostNameToCp437(part));
-    std::string found;
-    while (struct dirent* e = ::readdir(d)) {
-      if (UpCase(HostNameToCp437(e->d_name)) == wanted) {
-        found = e->d_name;
-        break;
-      }
-    }
-    ::closedir(d);
-    return found;
+    // Listings are kept under the directory's name as HostParent gives it.
+    std::string base = dir.empty() ? std::string(".") : dir;
+    if (base.size() > 1 && base.back() == '/') base.pop_back();
+    return listings_.Find(base, part);
   }
-};
 
+  DirectoryListings listings_;
+};
 }  // namespace
 
 Env* Env::Default() {

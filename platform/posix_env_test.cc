@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,43 @@ TEST_F(PosixEnvTest, ResolvesExistingComponentsIgnoringCase) {
   uint64_t size = 0;
   ASSERT_TRUE(env_->GetFileSize(upper, &size).ok());
   EXPECT_EQ(size, 3u);
+}
+
+// The case-insensitive search keeps each directory's listing; it must follow the program's own
+// creates, renames and deletions, and see the directory's other changes.
+TEST_F(PosixEnvTest, CaseInsensitiveLookupFollowsEveryChangeToTheDirectory) {
+  const std::string d = dir_ + "/";
+  auto host_name = [&](const std::string& name) { return env_->HostPath(d + name).substr(d.size()); };
+  EXPECT_EQ(host_name("MIXED.RIF"), "MIXED.RIF");  // nothing there yet; the listing is read
+
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env_->OpenFile(d + "Mixed.Rif", OpenMode::kCreate, &f).ok());
+  f.reset();
+  EXPECT_EQ(host_name("MIXED.RIF"), "Mixed.Rif");
+  ASSERT_TRUE(env_->CreateDirectory(d + "Sub").ok());
+  EXPECT_EQ(host_name("SUB"), "Sub");
+  ASSERT_TRUE(env_->RenameFile(d + "MIXED.RIF", d + "other.rif").ok());
+  EXPECT_EQ(host_name("MIXED.RIF"), "MIXED.RIF");
+  EXPECT_EQ(host_name("OTHER.RIF"), "other.rif");
+  ASSERT_TRUE(env_->DeleteFile(d + "OTHER.RIF").ok());
+  EXPECT_EQ(host_name("OTHER.RIF"), "OTHER.RIF");
+
+  // A file made by another program. Its directory's time is set apart explicitly, as a later
+  // clock tick would set it, so the test does not depend on the clock's resolution.
+  WriteHostFile("outside.rif", "x");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir_.c_str(), times, 0), 0);
+  EXPECT_EQ(host_name("OUTSIDE.RIF"), "outside.rif");
+
+  // A relative name after a change of directory is looked up in the new one.
+  ASSERT_EQ(mkdir((d + "two").c_str(), 0777), 0);
+  WriteHostFile("two/inner.rif", "y");
+  const std::string previous = env_->GetCurrentDirectory();
+  ASSERT_TRUE(env_->SetCurrentDirectory(dir_).ok());
+  EXPECT_EQ(env_->HostPath("INNER.RIF"), "INNER.RIF");
+  ASSERT_TRUE(env_->SetCurrentDirectory(d + "two").ok());
+  EXPECT_EQ(env_->HostPath("INNER.RIF"), "inner.rif");
+  ASSERT_TRUE(env_->SetCurrentDirectory(previous).ok());
 }
 
 TEST_F(PosixEnvTest, FileExistsIsFalseForDirectories) {
