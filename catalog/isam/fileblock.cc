@@ -167,7 +167,7 @@ IsamStatus Store::Init(platform::Env* env, int network_type, int64_t page_buffer
                        std::unique_ptr<Store>* store) {
   if (page_buffer_bytes < 0) page_buffer_bytes = 0;
   if (static_cast<uint64_t>(page_buffer_bytes) < kMinPageBuffer) return IsamStatus(kErrPageBuffer);
-  if (network_type == 1 || network_type < 0 || network_type > 2) return IsamStatus(10310);
+  if (network_type == 1 || network_type < 0 || network_type > 2) return IsamStatus(kErrNetworkInit);
   store->reset(new Store(env, network_type, static_cast<size_t>(page_buffer_bytes)));
   return IsamStatus::Ok();
 }
@@ -257,7 +257,7 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
   const std::string dia_path = WithExt(name, "DIA");
   std::unique_ptr<Station> station;
   if (options.network) {
-    if (read_only) return IsamStatus(10440);
+    if (read_only) return IsamStatus(kErrNoDialogReadOnly);
     std::unique_ptr<NetworkStation> net;
     platform::File* datp = dat.get();
     platform::File* ixp = ix.get();

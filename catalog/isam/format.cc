@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "catalog/isam/errors.h"
+
 namespace isam {
 
 void EncodeDataHeader(const DataHeader& h, uint8_t* out) {
@@ -11,7 +13,7 @@ void EncodeDataHeader(const DataHeader& h, uint8_t* out) {
   Put32(out + 8, h.slot_count);
   Put32(out + 12, h.record_length);
   Put32(out + 16, h.key_count);
-  out[20] = h.open_flag;
+  out[kOpenFlagOffset] = h.open_flag;
 }
 
 DataHeader DecodeDataHeader(const uint8_t* in) {
@@ -21,7 +23,7 @@ DataHeader DecodeDataHeader(const uint8_t* in) {
   h.slot_count = Get32(in + 8);
   h.record_length = Get32(in + 12);
   h.key_count = Get32(in + 16);
-  h.open_flag = in[20];
+  h.open_flag = in[kOpenFlagOffset];
   return h;
 }
 
@@ -53,11 +55,11 @@ KeyHeader DecodeKeyHeader(const uint8_t* in) {
 }
 
 int DeriveKeyLen(const KeyHeader& h, int* key_len) {
-  if (h.page_size > kPageSize) return 10122;
+  if (h.page_size > kPageSize) return kErrMaxPageSize;
   int64_t body = int64_t{h.page_length} - 6;
-  if (body < 0 || body % h.page_size != 0) return 10120;
+  if (body < 0 || body % h.page_size != 0) return kErrPageSizeIncompatible;
   int64_t len = body / h.page_size - 9;
-  if (len < 1 || len > kMaxKeyLen) return 10121;
+  if (len < 1 || len > kMaxKeyLen) return kErrMaxKeyLen;
   *key_len = static_cast<int>(len);
   return 0;
 }
@@ -135,30 +137,32 @@ bool DecodeItems(const uint8_t* in, size_t n, int key_len, std::vector<Item>* it
 void EncodePage(const Page& page, int key_len, uint8_t* out) {
   Put16(out, static_cast<uint16_t>(page.items.size()));
   Put32(out + 2, page.left_child);
-  EncodeItems(page.items, key_len, out + 6);
+  EncodeItems(page.items, key_len, out + kPageItemsOffset);
 }
 
 bool DecodePage(const uint8_t* in, size_t size, int key_len, Page* page) {
-  if (size < 6) return false;
+  if (size < kPageItemsOffset) return false;
   uint16_t n = Get16(in);
   if (n < 1 || n > kPageSize || size < UsedPageBytes(key_len, n)) return false;
   page->left_child = Get32(in + 2);
-  return DecodeItems(in + 6, n, key_len, &page->items);
+  return DecodeItems(in + kPageItemsOffset, n, key_len, &page->items);
 }
 
 void AppendJournalRecord(const JournalRecord& r, int key_len, std::vector<uint8_t>* out) {
   size_t at = out->size();
   switch (r.kind) {
-    case JournalRecord::Kind::kHeaderImage:
-      out->resize(at + 36, 0);
-      Put16(out->data() + at, kTagHeaderImage);
-      Put16(out->data() + at + 2, static_cast<uint16_t>(r.part));
-      std::memcpy(out->data() + at + 4, r.bytes.data(), std::min<size_t>(r.bytes.size(), 28));
-      Put32(out->data() + at + 32, r.number);
+    case JournalRecord::Kind::kHeaderImage: {
+      out->resize(at + kHeaderImageLength, 0);
+      uint8_t* p = out->data() + at;
+      Put16(p, kTagHeaderImage);
+      Put16(p + 2, static_cast<uint16_t>(r.part));
+      std::memcpy(p + 4, r.bytes.data(), std::min(r.bytes.size(), kKeyHeaderSize));
+      Put32(p + 4 + kKeyHeaderSize, r.number);
       break;
+    }
     case JournalRecord::Kind::kPageImage: {
       size_t items = static_cast<size_t>(r.item_count) * ItemLength(key_len);
-      out->resize(at + 4 + items + 8, 0);
+      out->resize(at + kPageImageOverhead + items, 0);
       uint8_t* p = out->data() + at;
       Put16(p, r.item_count);
       Put16(p + 2, static_cast<uint16_t>(r.part));
@@ -168,13 +172,13 @@ void AppendJournalRecord(const JournalRecord& r, int key_len, std::vector<uint8_
       break;
     }
     case JournalRecord::Kind::kSlotImage: {
-      out->resize(at + 12 + r.bytes.size());
+      out->resize(at + kSlotImageHeadLength + r.bytes.size());
       uint8_t* p = out->data() + at;
       Put16(p, kTagSlotImage);
       Put16(p + 2, static_cast<uint16_t>(r.part));
       Put32(p + 4, r.number);
       Put32(p + 8, static_cast<int32_t>(r.bytes.size()));
-      if (!r.bytes.empty()) std::memcpy(p + 12, r.bytes.data(), r.bytes.size());
+      if (!r.bytes.empty()) std::memcpy(p + kSlotImageHeadLength, r.bytes.data(), r.bytes.size());
       break;
     }
   }
@@ -182,54 +186,54 @@ void AppendJournalRecord(const JournalRecord& r, int key_len, std::vector<uint8_
 
 void AppendJournalEnd(std::vector<uint8_t>* out) {
   size_t at = out->size();
-  out->resize(at + 2);
+  out->resize(at + kJournalTagLength);
   Put16(out->data() + at, kTagEnd);
 }
 
 int ParseJournal(const uint8_t* data, size_t size, const std::vector<int>& key_len,
                  std::vector<JournalRecord>* records) {
-  constexpr int kFail = 10180;
   const int key_count = static_cast<int>(key_len.size()) - 1;
   size_t pos = 0;
   records->clear();
   while (true) {
-    if (pos + 2 > size) return 0;
-    uint16_t tag = Get16(data + pos);
+    if (pos + kJournalTagLength > size) return 0;
+    const uint8_t* p = data + pos;
+    uint16_t tag = Get16(p);
     if (tag == kTagEnd) return 0;
-    if (tag != kTagHeaderImage && tag != kTagSlotImage && (tag < 1 || tag > kPageSize)) return kFail;
+    if (tag != kTagHeaderImage && tag != kTagSlotImage && (tag < 1 || tag > kPageSize)) {
+      return kErrRepairFailed;
+    }
     if (pos + 4 > size) return 0;
-    int part = Get16(data + pos + 2);
+    int part = Get16(p + 2);
     JournalRecord r;
     r.part = part;
     if (tag == kTagHeaderImage) {
-      if (part > key_count) return kFail;
-      if (pos + 36 > size) return 0;
+      if (part > key_count) return kErrRepairFailed;
+      if (pos + kHeaderImageLength > size) return 0;
       r.kind = JournalRecord::Kind::kHeaderImage;
-      r.bytes.assign(data + pos + 4, data + pos + 32);
-      r.number = Get32(data + pos + 32);
-      pos += 36;
-    } else if (tag >= 1 && tag <= kPageSize) {
-      if (part < 1 || part > key_count) return kFail;
+      r.bytes.assign(p + 4, p + 4 + kKeyHeaderSize);
+      r.number = Get32(p + 4 + kKeyHeaderSize);
+      pos += kHeaderImageLength;
+    } else if (tag == kTagSlotImage) {
+      if (part > key_count) return kErrRepairFailed;
+      if (pos + kSlotImageHeadLength > size) return 0;
+      int32_t n = Get32(p + 8);
+      if (n < 0) return kErrRepairFailed;
+      if (pos + kSlotImageHeadLength + static_cast<size_t>(n) > size) return 0;
+      r.kind = JournalRecord::Kind::kSlotImage;
+      r.number = Get32(p + 4);
+      r.bytes.assign(p + kSlotImageHeadLength, p + kSlotImageHeadLength + n);
+      pos += kSlotImageHeadLength + static_cast<size_t>(n);
+    } else {
+      if (part < 1 || part > key_count) return kErrRepairFailed;
       size_t items = static_cast<size_t>(tag) * ItemLength(key_len[part]);
-      if (pos + 4 + items + 8 > size) return 0;
+      if (pos + kPageImageOverhead + items > size) return 0;
       r.kind = JournalRecord::Kind::kPageImage;
       r.item_count = tag;
-      r.bytes.assign(data + pos + 4, data + pos + 4 + items);
-      r.number = Get32(data + pos + 4 + items);
-      r.left_child = Get32(data + pos + 8 + items);
-      pos += 12 + items;
-    } else if (tag == kTagSlotImage) {
-      if (part > key_count) return kFail;
-      if (pos + 12 > size) return 0;
-      int32_t n = Get32(data + pos + 8);
-      if (n < 0) return kFail;
-      if (pos + 12 + static_cast<size_t>(n) > size) return 0;
-      r.kind = JournalRecord::Kind::kSlotImage;
-      r.number = Get32(data + pos + 4);
-      r.bytes.assign(data + pos + 12, data + pos + 12 + n);
-      pos += 12 + static_cast<size_t>(n);
-    } else {
-      return kFail;
+      r.bytes.assign(p + 4, p + 4 + items);
+      r.number = Get32(p + 4 + items);
+      r.left_child = Get32(p + 8 + items);
+      pos += kPageImageOverhead + items;
     }
     records->push_back(std::move(r));
   }

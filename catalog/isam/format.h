@@ -39,15 +39,28 @@
 //   A free page holds the next free page number in its first four bytes.
 //
 // Dialog file: byte 0 reserved. From offset 1 either nothing, a network area (uint16 2000 and the
-// station slots) or a save-mode journal ending in uint16 2000.
-//   Journal records
-//   header image (36 bytes): uint16 1000; uint16 part (0 data, k index k); 28 bytes of header as it
-//                            was; int32 slot or page to return to its free chain on replay, -2 none
-//   page image:              uint16 ItemCount (1-62, the tag); uint16 index; the items;
-//                            int32 page number; int32 LeftChild
-//   slot image:              uint16 3000; uint16 part; int32 slot or page number; int32 length n;
-//                            n bytes: the first n bytes of that slot as they were
-//   end:                     uint16 2000
+// station slots) or a save-mode journal: records one after another, ending in uint16 2000.
+//   Header image (36 bytes)
+//   OFFSET SIZE   MEANING
+//   0      uint16 tag 1000
+//   2      uint16 part: 0 the data file, k index k
+//   4      28     the header as it was (a data header in its first 21 bytes)
+//   32     int32  slot or page to return to its free chain on replay, -2 none
+//   Page image (12 + ItemCount * (KeyLen + 9) bytes)
+//   OFFSET  SIZE                   MEANING
+//   0       uint16                 ItemCount of the page as it was (1-62), doubling as the tag
+//   2       uint16                 index number
+//   4       ItemCount*(KeyLen+9)   the items
+//   4+I     int32                  page number (I: the items' bytes)
+//   8+I     int32                  LeftChild
+//   Slot image (12 + n bytes)
+//   OFFSET SIZE   MEANING
+//   0      uint16 tag 3000
+//   2      uint16 part: 0 a record slot of the data file, k a page slot of index k
+//   4      int32  slot or page number
+//   8      int32  n
+//   12     n      the first n bytes of that slot as they were
+//   End: uint16 2000.
 //   When the dialog file also carries the network area (network and save mode at once) the journal
 //   follows the area (51 slots) instead of starting at offset 1, and is emptied by cutting the file
 //   back to the area.
@@ -70,11 +83,17 @@ inline constexpr int kMaxKeys = 100;
 inline constexpr int kMinRecordLength = 21;
 inline constexpr size_t kDataHeaderSize = 21;
 inline constexpr size_t kKeyHeaderSize = 28;
+inline constexpr size_t kOpenFlagOffset = 20;  // in the data header
+inline constexpr size_t kPageItemsOffset = 6;  // ItemCount and LeftChild come first
 inline constexpr int32_t kNoLink = -1;
 inline constexpr int32_t kNoReturn = -2;
 inline constexpr uint16_t kTagHeaderImage = 1000;
 inline constexpr uint16_t kTagEnd = 2000;
 inline constexpr uint16_t kTagSlotImage = 3000;
+inline constexpr size_t kJournalTagLength = 2;
+inline constexpr size_t kHeaderImageLength = 4 + kKeyHeaderSize + 4;
+inline constexpr size_t kPageImageOverhead = 12;   // the record's bytes besides the items
+inline constexpr size_t kSlotImageHeadLength = 12;  // the record's bytes before the slot's
 inline constexpr int kStationSlots = 51;
 
 inline void Put16(uint8_t* p, uint16_t v) {
@@ -124,7 +143,9 @@ void EncodeKeyHeader(const KeyHeader& h, uint8_t* out);
 KeyHeader DecodeKeyHeader(const uint8_t* in);
 
 inline constexpr int ItemLength(int key_len) { return key_len + 9; }
-inline constexpr int PageLength(int key_len) { return 6 + kPageSize * ItemLength(key_len); }
+inline constexpr int PageLength(int key_len) {
+  return static_cast<int>(kPageItemsOffset) + kPageSize * ItemLength(key_len);
+}
 
 // The key length a stored key header implies, with the opening checks in their order: 0 and
 // *key_len set, or 10122 (PageSize above 62), 10120 (not a whole number), 10121 (outside 1-30).
@@ -159,7 +180,7 @@ struct Page {
 };
 
 // Bytes of the used part of a page with n items.
-inline size_t UsedPageBytes(int key_len, size_t n) { return 6 + n * ItemLength(key_len); }
+inline size_t UsedPageBytes(int key_len, size_t n) { return kPageItemsOffset + n * ItemLength(key_len); }
 // Writes the used part of page to out (UsedPageBytes bytes). A key longer than key_len is cut.
 void EncodePage(const Page& page, int key_len, uint8_t* out);
 // Decodes a page slot of at least UsedPageBytes bytes; false when ItemCount is outside 1-62 or a

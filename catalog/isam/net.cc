@@ -60,7 +60,7 @@ int NetworkStation::Open(platform::Env* env, const std::string& dia_path, int ke
   if (!s.ok()) return kErrDosBase + s.code();
   auto station = std::unique_ptr<NetworkStation>(new NetworkStation(env, std::move(dia), key_count));
   platform::File* f = station->dia_.get();
-  int rc = LockWithRetry(env, f, kOpenSerialOffset, 1, kOpenWaitMs, 10355);
+  int rc = LockWithRetry(env, f, kOpenSerialOffset, 1, kOpenWaitMs, kErrOpenLocked);
   if (rc != 0) return rc;
   // A second open of the file must be refused the same byte, or locks are not enforced here.
   {
@@ -85,7 +85,7 @@ int NetworkStation::Open(platform::Env* env, const std::string& dia_path, int ke
   }
   if (station->number_ == 0) {
     (void)f->Unlock(kOpenSerialOffset, 1);
-    return 10306;
+    return kErrTooManyStations;
   }
   rc = station->CheckArea(at_open);
   (void)f->Unlock(kOpenSerialOffset, 1);
@@ -116,11 +116,11 @@ int NetworkStation::CheckArea(const AtOpen& at_open) {
     // covers this station's own claim byte, so the claim is taken again afterwards.
     if (!dia_->Lock(kExclusiveTestOffset, kExclusiveTestLength, platform::LockKind::kExclusive)
              .ok()) {
-      return 10360;
+      return kErrNotExclusive;
     }
     (void)dia_->Unlock(kExclusiveTestOffset, kExclusiveTestLength);
     if (!dia_->Lock(StationClaimOffset(number_), 1, platform::LockKind::kExclusive).ok()) {
-      return 10306;
+      return kErrTooManyStations;
     }
     std::vector<uint8_t> journal = content;
     if (journal_after_area) {
@@ -163,7 +163,7 @@ int NetworkStation::BeginRead(ChangedParts* changed) {
     return 0;
   }
   int rc = LockWithRetry(env_, dia_.get(), StationSlotOffset(key_count_, number_), slot_length_,
-                         kReadLockWaitMs, 10332);
+                         kReadLockWaitMs, kErrReadLockFailed);
   if (rc != 0) return rc;
   if ((rc = TakeFlags(changed)) != 0) {
     (void)dia_->Unlock(StationSlotOffset(key_count_, number_), slot_length_);
@@ -176,7 +176,7 @@ int NetworkStation::BeginRead(ChangedParts* changed) {
 int NetworkStation::EndRead() {
   if (read_depth_ == 0) return 0;
   if (--read_depth_ > 0 || write_depth_ > 0) return 0;
-  return dia_->Unlock(StationSlotOffset(key_count_, number_), slot_length_).ok() ? 0 : 10340;
+  return dia_->Unlock(StationSlotOffset(key_count_, number_), slot_length_).ok() ? 0 : kErrReadUnlockFailed;
 }
 
 int NetworkStation::BeginWrite(ChangedParts* changed) {
@@ -186,7 +186,7 @@ int NetworkStation::BeginWrite(ChangedParts* changed) {
     return 0;
   }
   int rc = LockWithRetry(env_, dia_.get(), StationSlotOffset(key_count_, 0),
-                         uint64_t(slots_) * slot_length_, kWriteLockWaitMs, 10330);
+                         uint64_t(slots_) * slot_length_, kWriteLockWaitMs, kErrWriteLockFailed);
   if (rc != 0) return rc;
   if ((rc = TakeFlags(changed)) != 0) {
     (void)dia_->Unlock(StationSlotOffset(key_count_, 0), uint64_t(slots_) * slot_length_);
@@ -226,7 +226,7 @@ int NetworkStation::EndWrite(const ChangedParts& mine) {
   }
   if (!dia_->Unlock(StationSlotOffset(key_count_, 0), uint64_t(slots_) * slot_length_).ok() &&
       rc == 0) {
-    rc = 10341;
+    rc = kErrWriteUnlockFailed;
   }
   return rc;
 }
@@ -238,10 +238,10 @@ int NetworkStation::Close() {
     uint64_t at = write_depth_ > 0 ? StationSlotOffset(key_count_, 0)
                                    : StationSlotOffset(key_count_, number_);
     uint64_t length = write_depth_ > 0 ? uint64_t(slots_) * slot_length_ : slot_length_;
-    if (!dia_->Unlock(at, length).ok()) rc = 10322;
+    if (!dia_->Unlock(at, length).ok()) rc = kErrCloseLocked;
     write_depth_ = read_depth_ = 0;
   }
-  if (!dia_->Unlock(StationClaimOffset(number_), 1).ok() && rc == 0) rc = 10323;
+  if (!dia_->Unlock(StationClaimOffset(number_), 1).ok() && rc == 0) rc = kErrCloseClaimLocked;
   dia_.reset();
   return rc;
 }

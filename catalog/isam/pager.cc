@@ -527,7 +527,7 @@ int Pager::CommitOp() {
   }
   if (!open_flag_on_disk_) {
     uint8_t one = 1;
-    if (!dat_->Write(20, &one, 1).ok()) return AbortOp(kErrWriteFile);
+    if (!dat_->Write(kOpenFlagOffset, &one, 1).ok()) return AbortOp(kErrWriteFile);
     open_flag_on_disk_ = true;
   }
   files_touched_ = true;
