@@ -32,96 +32,6 @@ int ReadAll(platform::File* f, std::vector<uint8_t>* out) {
   return 0;
 }
 
-// Reads the key headers of row 0 and derives each key length (1-based vectors).
-int ReadKeyHeaders(platform::File* ix, int key_count, std::vector<KeyHeader>* headers,
-                   std::vector<int>* key_lens, std::vector<uint64_t>* offsets) {
-  headers->assign(key_count + 1, KeyHeader{});
-  key_lens->assign(key_count + 1, 0);
-  offsets->assign(key_count + 1, 0);
-  uint64_t offset = 0;
-  for (int k = 1; k <= key_count; ++k) {
-    uint8_t raw[kKeyHeaderSize];
-    size_t got = 0;
-    if (!ix->Read(offset, raw, sizeof raw, &got).ok() || got != sizeof raw) return kErrNeedsReindex;
-    KeyHeader h = DecodeKeyHeader(raw);
-    int rc = DeriveKeyLen(h, &(*key_lens)[k]);
-    if (rc != 0) return rc;
-    (*headers)[k] = h;
-    (*offsets)[k] = offset;
-    offset += static_cast<uint64_t>(h.page_length);
-  }
-  return 0;
-}
-
-// Writes journal images back into the data and index files, then empties the journal. The files
-// are left as they were before the operation the journal guarded.
-int ReplayJournal(platform::File* dat, platform::File* ix, platform::File* dia,
-                  const std::vector<uint8_t>& journal, int32_t record_length,
-                  const std::vector<int>& key_lens, const std::vector<uint64_t>& offsets) {
-  std::vector<JournalRecord> records;
-  int rc = ParseJournal(journal.data() + 1, journal.size() - 1, key_lens, &records);
-  if (rc != 0) return rc;
-  const int key_count = static_cast<int>(key_lens.size()) - 1;
-  uint64_t row_length = 0;
-  for (int k = 1; k <= key_count; ++k) row_length += PageLength(key_lens[k]);
-  auto page_offset = [&](int k, int32_t p) { return uint64_t(p) * row_length + offsets[k]; };
-  auto write = [](platform::File* f, uint64_t at, const uint8_t* data, size_t n) {
-    return f->Write(at, data, n).ok();
-  };
-  for (const JournalRecord& r : records) {
-    switch (r.kind) {
-      case JournalRecord::Kind::kHeaderImage: {
-        std::vector<uint8_t> header = r.bytes;
-        if (r.part == 0) {
-          DataHeader h = DecodeDataHeader(header.data());
-          if (r.number != kNoReturn && r.number > 0) {
-            uint8_t link[4];
-            Put32(link, h.first_free);
-            if (!write(dat, uint64_t(r.number) * record_length, link, 4)) return kErrRepairFailed;
-            h.first_free = r.number;
-            ++h.free_count;
-          }
-          EncodeDataHeader(h, header.data());
-          if (!write(dat, 0, header.data(), kDataHeaderSize)) return kErrRepairFailed;
-        } else {
-          KeyHeader h = DecodeKeyHeader(header.data());
-          if (r.number != kNoReturn && r.number > 0) {
-            uint8_t link[4];
-            Put32(link, h.first_free);
-            if (!write(ix, page_offset(r.part, r.number), link, 4)) return kErrRepairFailed;
-            h.first_free = r.number;
-            ++h.free_count;
-          }
-          EncodeKeyHeader(h, header.data());
-          if (!write(ix, offsets[r.part], header.data(), kKeyHeaderSize)) return kErrRepairFailed;
-        }
-        break;
-      }
-      case JournalRecord::Kind::kPageImage: {
-        std::vector<uint8_t> page(6 + r.bytes.size());
-        Put16(page.data(), r.item_count);
-        Put32(page.data() + 2, r.left_child);
-        std::copy(r.bytes.begin(), r.bytes.end(), page.begin() + 6);
-        if (r.number < 1 || !write(ix, page_offset(r.part, r.number), page.data(), page.size())) {
-          return kErrRepairFailed;
-        }
-        break;
-      }
-      case JournalRecord::Kind::kSlotImage: {
-        if (r.number < 1) return kErrRepairFailed;
-        uint64_t at = r.part == 0 ? uint64_t(r.number) * record_length : page_offset(r.part, r.number);
-        if (!write(r.part == 0 ? dat : ix, at, r.bytes.data(), r.bytes.size())) {
-          return kErrRepairFailed;
-        }
-        break;
-      }
-    }
-  }
-  if (!dat->Sync().ok() || !ix->Sync().ok()) return kErrRepairFailed;
-  if (!dia->Truncate(1).ok() || !dia->Sync().ok()) return kErrRepairFailed;
-  return 0;
-}
-
 int CheckSpec(const FileblockSpec& shape) {
   if (shape.record_length < kMinRecordLength) return kErrRecordLength;
   if (shape.indexes.size() > static_cast<size_t>(kMaxKeys)) return kErrKeyCount;
@@ -183,44 +93,6 @@ IsamStatus Store::CreateFileblock(const std::string& name, const FileblockSpec& 
 
 namespace {
 
-// The headers of an opened fileblock, read (and checked) from its files.
-struct Headers {
-  DataHeader data;
-  std::vector<KeyHeader> keys;
-  std::vector<int> key_lens;
-  std::vector<uint64_t> offsets;
-};
-
-int ReadHeaders(platform::File* dat, platform::File* ix, Headers* h) {
-  uint8_t raw[kDataHeaderSize];
-  size_t got = 0;
-  if (!dat->Read(0, raw, sizeof raw, &got).ok() || got != sizeof raw) return kErrReadFile;
-  h->data = DecodeDataHeader(raw);
-  h->data.key_count &= 0xFF;
-  if (h->data.key_count > kMaxKeys) return kErrTooManyKeys;
-  if (h->data.record_length < kMinRecordLength) return kErrNeedsReindex;
-  return ReadKeyHeaders(ix, h->data.key_count, &h->keys, &h->key_lens, &h->offsets);
-}
-
-// Replays the journal in content and cuts the files back to what the restored headers describe.
-int ReplayAndTrim(platform::File* dat, platform::File* ix, platform::File* dia,
-                  const std::vector<uint8_t>& content, Headers* h) {
-  int rc = ReplayJournal(dat, ix, dia, content, h->data.record_length, h->key_lens, h->offsets);
-  if (rc != 0) return rc;
-  if ((rc = ReadHeaders(dat, ix, h)) != 0) return rc;
-  uint64_t row_length = 0;
-  int32_t rows = 1;
-  for (int k = 1; k <= h->data.key_count; ++k) {
-    row_length += PageLength(h->key_lens[k]);
-    rows = std::max(rows, h->keys[k].page_count + 1);
-  }
-  if (!dat->Truncate((uint64_t(h->data.slot_count) + 1) * h->data.record_length).ok() ||
-      !ix->Truncate(uint64_t(rows) * row_length).ok() || !dat->Sync().ok() || !ix->Sync().ok()) {
-    return kErrRepairFailed;
-  }
-  return 0;
-}
-
 // The byte of the data file whose lock tells how the fileblock is shared: held shared by every
 // network station (and by read-only opens) and exclusively outside network mode, so a station of
 // one kind cannot open a fileblock that one of the other kind (or, outside network mode, anyone)
@@ -238,7 +110,7 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
   std::unique_ptr<platform::File> dat, ix, dia;
   platform::Status s = env_->OpenFile(dat_path, mode, &dat);
   if (!s.ok()) return IsamStatus(DosError(s));
-  Headers h;
+  FileHeaders h;
   int rc = 0;
   {
     uint8_t raw[kDataHeaderSize];
@@ -249,7 +121,7 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
     if ((DecodeDataHeader(raw).key_count & 0xFF) > kMaxKeys) return IsamStatus(kErrTooManyKeys);
   }
   if (!env_->OpenFile(WithExt(name, "IX"), mode, &ix).ok()) return IsamStatus(kErrNeedsReindex);
-  if ((rc = ReadHeaders(dat.get(), ix.get(), &h)) != 0) return IsamStatus(rc);
+  if ((rc = ReadFileHeaders(dat.get(), ix.get(), &h)) != 0) return IsamStatus(rc);
   const auto share = options.network || read_only ? platform::LockKind::kShared
                                                   : platform::LockKind::kExclusive;
   if (!dat->Lock(kShareModeOffset, 1, share).ok()) return IsamStatus(kErrAccess);
@@ -264,12 +136,12 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
     rc = NetworkStation::Open(
         env_, dia_path, h.data.key_count,
         [&](const std::vector<uint8_t>* journal) {
-          if (journal == nullptr) return ReadHeaders(datp, ixp, &h);
+          if (journal == nullptr) return ReadFileHeaders(datp, ixp, &h);
           std::unique_ptr<platform::File> f;
           if (!env_->OpenFile(dia_path, platform::OpenMode::kReadWrite, &f).ok()) {
             return kErrRepairFailed;
           }
-          return ReplayAndTrim(datp, ixp, f.get(), *journal, &h);
+          return RecoverJournal(datp, ixp, f.get(), *journal, &h);
         },
         &net);
     if (rc != 0) return IsamStatus(rc);
@@ -294,7 +166,7 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
       }
       if (content.size() > 1) {
         if (read_only) return IsamStatus(kErrNoRepairReadOnly);
-        if ((rc = ReplayAndTrim(dat.get(), ix.get(), dia.get(), content, &h)) != 0) {
+        if ((rc = RecoverJournal(dat.get(), ix.get(), dia.get(), content, &h)) != 0) {
           return IsamStatus(rc);
         }
       }

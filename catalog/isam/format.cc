@@ -136,7 +136,7 @@ bool DecodeItems(const uint8_t* in, size_t n, int key_len, std::vector<Item>* it
 
 void EncodePage(const Page& page, int key_len, uint8_t* out) {
   Put16(out, static_cast<uint16_t>(page.items.size()));
-  Put32(out + 2, page.left_child);
+  Put32(out + kPageLeftChildOffset, page.left_child);
   EncodeItems(page.items, key_len, out + kPageItemsOffset);
 }
 
@@ -144,7 +144,7 @@ bool DecodePage(const uint8_t* in, size_t size, int key_len, Page* page) {
   if (size < kPageItemsOffset) return false;
   uint16_t n = Get16(in);
   if (n < 1 || n > kPageSize || size < UsedPageBytes(key_len, n)) return false;
-  page->left_child = Get32(in + 2);
+  page->left_child = Get32(in + kPageLeftChildOffset);
   return DecodeItems(in + kPageItemsOffset, n, key_len, &page->items);
 }
 

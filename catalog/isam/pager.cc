@@ -14,6 +14,34 @@ bool ReadExact(platform::File* f, uint64_t offset, uint8_t* buf, size_t n, size_
 
 }  // namespace
 
+int ReadFileHeaders(platform::File* dat, platform::File* ix, FileHeaders* h) {
+  uint8_t raw[kDataHeaderSize];
+  size_t got = 0;
+  if (!dat->Read(0, raw, sizeof raw, &got).ok() || got != sizeof raw) return kErrReadFile;
+  h->data = DecodeDataHeader(raw);
+  h->data.key_count &= 0xFF;
+  if (h->data.key_count > kMaxKeys) return kErrTooManyKeys;
+  if (h->data.record_length < kMinRecordLength) return kErrNeedsReindex;
+  const int key_count = h->data.key_count;
+  h->keys.assign(key_count + 1, KeyHeader{});
+  h->key_lens.assign(key_count + 1, 0);
+  h->offsets.assign(key_count + 1, 0);
+  uint64_t offset = 0;
+  for (int k = 1; k <= key_count; ++k) {
+    uint8_t kraw[kKeyHeaderSize];
+    if (!ix->Read(offset, kraw, sizeof kraw, &got).ok() || got != sizeof kraw) {
+      return kErrNeedsReindex;
+    }
+    KeyHeader kh = DecodeKeyHeader(kraw);
+    int rc = DeriveKeyLen(kh, &h->key_lens[k]);
+    if (rc != 0) return rc;
+    h->keys[k] = kh;
+    h->offsets[k] = offset;
+    offset += static_cast<uint64_t>(kh.page_length);
+  }
+  return 0;
+}
+
 Pager::Pager(std::unique_ptr<platform::File> dat, std::unique_ptr<platform::File> ix,
              std::unique_ptr<platform::File> dia, const DataHeader& data_header,
              std::vector<KeyHeader> key_headers, std::vector<int> key_lens, PagerOptions options)
@@ -363,58 +391,6 @@ int Pager::FreeSlot(int32_t n) {
   h->first_free = n;
   ++h->free_count;
   return 0;
-}
-
-std::vector<uint8_t> Pager::EncodeJournal() const {
-  std::vector<uint8_t> out;
-  JournalRecord r;
-  if (data_header_saved_) {
-    r.kind = JournalRecord::Kind::kHeaderImage;
-    r.part = 0;
-    r.number = kNoReturn;
-    r.bytes.assign(kKeyHeaderSize, 0);
-    EncodeDataHeader(data_header_before_, r.bytes.data());
-    AppendJournalRecord(r, 0, &out);
-  }
-  for (int k = 1; k <= key_count(); ++k) {
-    if (!key_header_saved_[k]) continue;
-    r.kind = JournalRecord::Kind::kHeaderImage;
-    r.part = k;
-    r.number = kNoReturn;
-    r.bytes.assign(kKeyHeaderSize, 0);
-    EncodeKeyHeader(key_headers_before_[k], r.bytes.data());
-    AppendJournalRecord(r, 0, &out);
-  }
-  for (const PreImage& img : PageImages()) {
-    const int kl = key_lens_[img.k];
-    if (img.state == PreImage::State::kPage) {
-      r.kind = JournalRecord::Kind::kPageImage;
-      r.part = img.k;
-      r.item_count = static_cast<uint16_t>(img.page.items.size());
-      r.number = img.number;
-      r.left_child = img.page.left_child;
-      r.bytes.assign(static_cast<size_t>(r.item_count) * ItemLength(kl), 0);
-      EncodeItems(img.page.items, kl, r.bytes.data());
-      AppendJournalRecord(r, kl, &out);
-    } else if (img.state == PreImage::State::kFree) {
-      r.kind = JournalRecord::Kind::kSlotImage;
-      r.part = img.k;
-      r.number = img.number;
-      r.bytes.assign(4, 0);
-      Put32(r.bytes.data(), img.link);
-      AppendJournalRecord(r, kl, &out);
-    }
-  }
-  for (const PreImage& img : slot_images_) {
-    if (img.state != PreImage::State::kSlot) continue;
-    r.kind = JournalRecord::Kind::kSlotImage;
-    r.part = 0;
-    r.number = img.number;
-    r.bytes = img.bytes;
-    AppendJournalRecord(r, 0, &out);
-  }
-  AppendJournalEnd(&out);
-  return out;
 }
 
 int Pager::WriteOpToFiles() {

@@ -23,6 +23,26 @@
 
 namespace isam {
 
+// The headers of a fileblock's files, as an open reads and checks them (1-based per index).
+struct FileHeaders {
+  DataHeader data;
+  std::vector<KeyHeader> keys;
+  std::vector<int> key_lens;
+  std::vector<uint64_t> offsets;  // KeyOffset(k)
+};
+
+// Reads the data header and the key headers of row 0, deriving each key length: 0, 10070 (data
+// header unreadable), 10060 (more than 100 indexes), 10010 (record length below 21, or a key
+// header missing), or the key length checks' codes.
+int ReadFileHeaders(platform::File* dat, platform::File* ix, FileHeaders* h);
+
+// Recovery at open: writes the images of the journal in content (the dialog file's bytes, the
+// journal from offset 1) back into the data and index files, cuts both files to what the restored
+// headers describe, syncs them and empties the journal; *h is read again. The files are then as
+// they were before the operation the journal guarded. 10180 when that cannot be done.
+int RecoverJournal(platform::File* dat, platform::File* ix, platform::File* dia,
+                   const std::vector<uint8_t>& content, FileHeaders* h);
+
 struct PagerOptions {
   bool save_mode = true;
   bool read_only = false;
