@@ -1,0 +1,59 @@
+// File chores shared by the store's create, open, rebuild and reorganize.
+#include "catalog/isam/store_files.h"
+
+namespace isam {
+
+int DeleteIfPresent(platform::Env* env, const std::string& path) {
+  if (!env->FileExists(path)) return 0;
+  platform::Status s = env->DeleteFile(path);
+  return s.ok() ? 0 : DosError(s);
+}
+
+int ReadAll(platform::File* f, std::vector<uint8_t>* out) {
+  uint64_t size = 0;
+  if (!f->Size(&size).ok()) return kErrReadFile;
+  out->assign(size, 0);
+  size_t got = 0;
+  if (size > 0 && (!f->Read(0, out->data(), out->size(), &got).ok() || got != size)) {
+    return kErrReadFile;
+  }
+  return 0;
+}
+
+int CheckSpec(const FileblockSpec& shape) {
+  if (shape.record_length < kMinRecordLength) return kErrRecordLength;
+  if (shape.indexes.size() > static_cast<size_t>(kMaxKeys)) return kErrKeyCount;
+  for (const IndexSpec& ix : shape.indexes) {
+    if (ix.key_length < 1 || ix.key_length > kMaxKeyLen) return kErrKeyTooLong;
+  }
+  return 0;
+}
+
+int WriteEmptyFiles(platform::Env* env, const std::string& dat_path, const std::string& ix_path,
+                    const FileblockSpec& shape) {
+  std::vector<uint8_t> slot0(shape.record_length, 0);
+  DataHeader dh;
+  dh.record_length = shape.record_length;
+  dh.key_count = static_cast<int32_t>(shape.indexes.size());
+  EncodeDataHeader(dh, slot0.data());
+  std::vector<uint8_t> row0;
+  for (const IndexSpec& ix : shape.indexes) {
+    size_t at = row0.size();
+    row0.resize(at + PageLength(ix.key_length), 0);
+    KeyHeader kh;
+    kh.page_length = PageLength(ix.key_length);
+    kh.allow_duplicates = ix.allow_duplicates ? 1 : 0;
+    EncodeKeyHeader(kh, row0.data() + at);
+  }
+  for (auto [path, bytes] : {std::pair{dat_path, &slot0}, std::pair{ix_path, &row0}}) {
+    std::unique_ptr<platform::File> f;
+    platform::Status s = env->OpenFile(path, platform::OpenMode::kCreate, &f);
+    if (s.ok() && !bytes->empty()) s = f->Write(0, bytes->data(), bytes->size());
+    if (s.ok()) s = f->Sync();
+    if (s.ok()) s = f->Close();
+    if (!s.ok()) return DosError(s);
+  }
+  return 0;
+}
+
+}  // namespace isam

@@ -1,0 +1,32 @@
+// File chores shared by the store's create, open, rebuild and reorganize.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalog/isam/fileblock.h"
+#include "platform/env.h"
+
+namespace isam {
+
+inline int DosError(const platform::Status& s) { return kErrDosBase + s.code(); }
+
+inline std::string WithExt(const std::string& name, const char* ext) { return name + "." + ext; }
+
+// Deletes path when it exists; 0 or the DOS error.
+int DeleteIfPresent(platform::Env* env, const std::string& path);
+
+// The whole content of an open file; 0 or 10070.
+int ReadAll(platform::File* f, std::vector<uint8_t>* out);
+
+// 0, or 10020 (record length below 21), 10050 (more than 100 indexes), 10055 (a key length
+// outside 1-30).
+int CheckSpec(const FileblockSpec& shape);
+
+// Writes the empty data file (one header slot) and index file (row 0 of key headers), each
+// synced; 0 or the DOS error.
+int WriteEmptyFiles(platform::Env* env, const std::string& dat_path, const std::string& ix_path,
+                    const FileblockSpec& shape);
+
+}  // namespace isam
