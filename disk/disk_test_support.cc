@@ -2,6 +2,7 @@
 #include "disk/disk_test_support.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -14,10 +15,10 @@ ScratchDir::ScratchDir() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  path_ = dir.string();
+  // Made unique with mkdtemp: the same test may run at the same time in another build tree.
+  std::string dir = (std::filesystem::path(::testing::TempDir()) / (name + "_XXXXXX")).string();
+  if (::mkdtemp(dir.data()) == nullptr) ADD_FAILURE() << "cannot create a directory like " << dir;
+  path_ = dir;
 }
 
 ScratchDir::~ScratchDir() {

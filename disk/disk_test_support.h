@@ -15,7 +15,8 @@
 
 namespace disk::testing {
 
-// A fresh directory under the test temporary directory, removed with everything in it at the end.
+// A fresh directory of its own under the test temporary directory, removed with everything in it
+// at the end.
 class ScratchDir {
  public:
   ScratchDir();

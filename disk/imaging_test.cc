@@ -247,7 +247,7 @@ TEST_F(ImagingTest, RoundTripEveryTypeThroughBlankDiskettes) {
     ui_.answers_no = {false};
     WriteImageToDisk(ctx(), 'A', c, image_, true);
     EXPECT_EQ(ReadHostFile(diskette_), source);
-    EXPECT_TRUE(ui_.Boxes().empty());
+    EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{});
     EXPECT_EQ(ui_.events[0],
               "ask| Warning! |This disk is not formatted.  Do you wish to format it now?");
     EXPECT_EQ(ui_.Opened(), (std::vector<std::string>{" Formatting Diskette ",
