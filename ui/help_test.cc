@@ -1,6 +1,7 @@
 #include "ui/help.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/fault_env.h"
 #include "ui/dialog_build.h"
@@ -28,8 +29,10 @@ class HelpTest : public ::testing::Test {
     InitToolkit(&term_, &env_);
     BindDialogArrowKeys();
     AttachHelp();
+    // The process id keeps apart the same test run at once from two build trees.
     dir_ = ::testing::TempDir() + "tarvolin_help_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           std::to_string(::getpid());
     env_.CreateDirectory(dir_).ok();
     path_ = dir_ + "/TARVOLIN.HLP";
     WriteHelp(SampleHelp());
