@@ -14,14 +14,11 @@
 #include "compressor/tarvzip.h"
 #include "platform/cp437.h"
 #include "platform/env.h"
+#include "platform/termination.h"
 #include "ui/term/ncurses_terminal.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) { g_interrupted = 1; }
 
 // A crash signal gives the terminal back before the process dies.
 void OnCrash(int sig) {
@@ -42,18 +39,21 @@ int main(int argc, char** argv) {
     args.push_back(arg);
   }
 
-  if (!env->StandardOutputIsTerminal()) {
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    compressor::StreamReporter reporter(&std::cerr, [] { return g_interrupted != 0; });
+  // SIGTERM, SIGHUP, SIGINT and SIGQUIT stop the operation as Escape does: the archive or image
+  // being made is removed and the files it would have replaced stay as they were.
+  platform::InstallTerminationHandlers();
+  // A terminal that cannot show the screen (TERM=dumb, an unknown type) gets the lines a script
+  // gets.
+  std::string problem;
+  if (!env->StandardOutputIsTerminal() || !ui::NcursesTerminal::Usable(&problem)) {
+    compressor::StreamReporter reporter(&std::cerr,
+                                        [] { return platform::TerminationRequested() != 0; });
     return compressor::RunTarvzip(env, &reporter, args);
   }
 
   // A command line that names no operation ends before the screen is touched.
   if (!compressor::IsOperation(args)) return 1;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP}) {
-    std::signal(sig, OnCrash);
-  }
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnCrash);
   ui::NcursesTerminal terminal;
   ui::InitToolkit(&terminal, env);
   try {
@@ -61,5 +61,7 @@ int main(int argc, char** argv) {
     return compressor::RunTarvzip(env, &reporter, args);
   } catch (const ui::ProgramExit& exit) {
     return exit.status;
+  } catch (const ui::TerminationRequest&) {
+    return 1;
   }
 }

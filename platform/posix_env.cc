@@ -2,6 +2,7 @@
 // directories, locks, clocks, sound and child processes.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -21,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/env.h"
 #include "platform/path.h"
+#include "platform/termination.h"
 
 extern char** environ;
 
@@ -587,8 +589,16 @@ class PosixEnv : public Env {
         default: return kErrGeneralFailure;
       }
     }
+    // A request to end the program is passed on to the child, which then stops as it would on
+    // Escape and cleans up after itself; the wait goes on until it has.
     int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0) {
+    bool forwarded = false;
+    for (;;) {
+      if (int sig = TerminationRequested(); sig != 0 && !forwarded) {
+        ::kill(pid, sig);
+        forwarded = true;
+      }
+      if (::waitpid(pid, &wstatus, 0) >= 0) break;
       if (errno != EINTR) return kErrGeneralFailure;
     }
     if (WIFEXITED(wstatus)) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/termination.h"
 #include "shell/tarvolin_app.h"
 #include "shell/version.h"
 #include "ui/term/ncurses_terminal.h"
@@ -57,8 +58,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvolin: unknown option '%s' (try --help)\n", arg.c_str());
     return 2;
   }
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP}) {
-    std::signal(sig, OnCrash);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, OnCrash);
+  platform::InstallTerminationHandlers();
+  std::string problem;
+  if (!ui::NcursesTerminal::Usable(&problem)) {
+    std::fprintf(stderr,
+                 "tarvolin: %s.\nTarvolin needs a full-screen terminal of at least 80 x 25 "
+                 "characters (for example TERM=xterm).\n",
+                 problem.c_str());
+    return 1;
   }
   ui::NcursesTerminal terminal;
   return shell::RunTarvolin(platform::Env::Default(), &terminal);

@@ -134,6 +134,16 @@ int RunTarvolin(platform::Env* env, ui::Terminal* terminal) {
     ShutDown(app);
   } catch (const ui::ProgramExit& exit) {
     return exit.status;
+  } catch (const ui::TerminationRequest& request) {
+    // Asked from outside to end: the operation under way has stopped and cleaned up. The catalog
+    // is closed in order; no box can be answered any more, so one that would open ends the
+    // closing there.
+    try {
+      catalog::CloseCatalog(std::move(app.catalog), app.home_directory);
+    } catch (const ui::TerminationRequest&) {
+    }
+    ui::ResetScreen();
+    return 128 + request.signal;
   } catch (const ui::RunTimeError& error) {
     ui::ShowRunTimeErrorReport(static_cast<uint16_t>(error.code), error.segment, error.offset);
     ui::ResetScreen();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/termination.h"
 #include "ui/raw_window.h"
 #include "ui/toolkit/keys.h"
 #include "ui/toolkit/toolkit.h"
@@ -197,6 +198,7 @@ void ShowDecompressInfo(ProgressWindow& progress, const std::string& version_tex
 
 bool UpdateProgress(ProgressWindow& progress, int kind, int32_t current, int32_t total) {
   constexpr uint8_t kEscape = 27;
+  if (platform::TerminationRequested() != 0) return false;
   if (KeyPressed() && KeyChar(ReadKey()) == kEscape) return false;
   if (TakeCtrlBreak()) return false;
   Tk().screen.SetCursorShape(CursorShape::kHidden);

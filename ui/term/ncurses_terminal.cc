@@ -4,6 +4,7 @@
 #include "ui/term/ncurses_terminal.h"
 
 #include <curses.h>
+#include <term.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/termination.h"
 
 namespace ui {
 namespace {
@@ -85,6 +87,26 @@ void PutCell(int row, int col, Cell cell) {
 }
 
 }  // namespace
+
+bool NcursesTerminal::Usable(std::string* problem) {
+  const char* term = std::getenv("TERM");
+  std::string name = term != nullptr ? term : "";
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
+    *problem = name.empty() ? "TERM is not set"
+                            : "the terminal type \"" + name + "\" is not known on this system";
+    return false;
+  }
+  // Without cursor addressing only the last row could ever be drawn.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  bool addressable = cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) {
+    *problem = "the terminal type \"" + name + "\" cannot place the cursor";
+    return false;
+  }
+  return true;
+}
 
 NcursesTerminal::NcursesTerminal() {
   std::setlocale(LC_ALL, "");
@@ -169,14 +191,19 @@ void NcursesTerminal::Present(const Screen& screen) {
 
 bool NcursesTerminal::Poll(Event* event, int timeout_ms) {
   for (;;) {
-    if (decoder_.Next(event)) return true;
+    if (decoder_.Next(event)) {
+      // While the screen cannot be shown nobody can see what a key would answer: input is dropped,
+      // Escape included, until the terminal is large enough again.
+      if (too_small_) continue;
+      return true;
+    }
     if (g_resized && have_last_) Present(last_);
     // A lone Escape waits briefly for the rest of a sequence.
     int wait = decoder_.pending() ? 30 : timeout_ms;
     struct pollfd pfd = {STDIN_FILENO, POLLIN, 0};
     int n = ::poll(&pfd, 1, wait);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && platform::TerminationRequested() == 0) continue;
       return false;
     }
     if (n == 0) {
@@ -189,9 +216,10 @@ bool NcursesTerminal::Poll(Event* event, int timeout_ms) {
     char buf[256];
     ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
     if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-      // The terminal is gone: nobody can answer any more.
-      RestoreAtExit();
-      std::exit(1);
+      // The terminal is gone: nobody can answer any more. The program ends as on a hangup, after
+      // the operation under way has stopped and cleaned up.
+      platform::RequestTermination(SIGHUP);
+      return false;
     }
     if (got < 0) continue;
     decoder_.Feed(std::string(buf, static_cast<size_t>(got)));

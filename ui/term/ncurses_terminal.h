@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "ui/term/key_decoder.h"
 #include "ui/toolkit/terminal.h"
@@ -28,6 +29,10 @@ class NcursesTerminal : public Terminal {
 
   // Gives the terminal back (idempotent); used on the way out after a crash signal too.
   static void RestoreAtExit();
+
+  // True when standard output's terminal type (TERM) is known and can place the cursor anywhere,
+  // which a full-screen program needs; otherwise *problem says why, for a message before start.
+  static bool Usable(std::string* problem);
 
  private:
   void CheckSize();

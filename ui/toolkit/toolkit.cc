@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "platform/termination.h"
+
 namespace ui {
 namespace {
 
@@ -58,6 +60,7 @@ Event ReadEvent() {
   Toolkit& tk = State();
   Refresh();
   for (;;) {
+    CheckTermination();
     Collect();
     if (!tk.pending.empty()) {
       Event e = tk.pending.front();
@@ -116,6 +119,10 @@ void ResetScreen() {
 void RaiseRunTimeError(int code) {
   auto address = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
   throw RunTimeError{code, static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address)};
+}
+
+void CheckTermination() {
+  if (int signal = platform::TerminationRequested(); signal != 0) throw TerminationRequest{signal};
 }
 
 void Terminate(int status) {

@@ -48,7 +48,8 @@ void Refresh();
 bool KeyPressed();
 // The next key, waiting for it; mouse events before it are dropped.
 Key ReadKey();
-// The next event of either kind, waiting for it.
+// The next event of either kind, waiting for it; throws TerminationRequest instead once a
+// request to end the program is pending.
 Event ReadEvent();
 // Before a box or dialog: one waiting key is read and thrown away.
 void DiscardPendingKey();
@@ -76,6 +77,16 @@ struct RunTimeError {
 struct ProgramExit {
   int status;
 };
+
+// Thrown where the program waits for the user once a request to end it has come from outside (a
+// termination signal, the terminal gone; platform/termination.h): open boxes and dialogs unwind
+// and main() ends the program in order. A long operation sees the request first, in its progress
+// display, and stops there as it does on Escape.
+struct TerminationRequest {
+  int signal;
+};
+// Throws TerminationRequest when a request is pending.
+void CheckTermination();
 // Clears the screen (blanks in light grey on black), restores the normal cursor and ends the
 // program with status.
 [[noreturn]] void Terminate(int status);
