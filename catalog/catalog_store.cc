@@ -67,7 +67,8 @@ std::unique_ptr<CatalogFile> RebuildIndex(isam::Store* store, const std::string&
 }
 
 std::unique_ptr<CatalogFile> OpenWithRebuildOffer(isam::Store* store, const std::string& home,
-                                                  const CatalogOptions& options) {
+                                                  const CatalogOptions& options,
+                                                  std::string* unavailable) {
   std::unique_ptr<CatalogFile> catalog;
   isam::IsamStatus s = CatalogFile::Open(store, home, options, &catalog);
   if (s.ok()) return catalog;
@@ -79,8 +80,20 @@ std::unique_ptr<CatalogFile> OpenWithRebuildOffer(isam::Store* store, const std:
         "The maximum length of an index key has changed.  The index must be rebuilt.  Rebuild it?";
   } else {
     ShowIsamError(s.code());
+    // The only lock an open takes is the share lock: failing it means another program has the
+    // catalog open in a way that excludes this one.
+    if (s.code() == isam::kErrAccess) {
+      *unavailable = "the catalog is held by another program";
+      ui::MessageBox(" Information ",
+                     "The catalog is held by another program.  Tarvolin goes on without it: "
+                     "images can be made, but they are not added to the catalog.");
+    } else {
+      *unavailable = "the catalog could not be opened (Isam Error # " +
+                     std::to_string(s.code()) + ")";
+    }
     return nullptr;
   }
+  *unavailable = "its index must be rebuilt";
   if (ui::QuestionBox(" Error ", question, "&Yes", "&No") != 1) return nullptr;
   catalog = RebuildIndex(store, home, options);
   if (!catalog) ui::MessageBox(" Error! ", "The database index could not be rebuilt!");
@@ -286,7 +299,8 @@ bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOp
 namespace {
 
 std::unique_ptr<CatalogFile> OpenOrCreateFile(isam::Store* store, const std::string& home,
-                                              const CatalogOptions& options) {
+                                              const CatalogOptions& options,
+                                              std::string* unavailable) {
   platform::Env* env = store->env();
   std::string dir = platform::AddTrailingSeparator(home);
   std::string data_path = dir + "TARVOLIN.DAT";
@@ -294,15 +308,17 @@ std::unique_ptr<CatalogFile> OpenOrCreateFile(isam::Store* store, const std::str
     if (env->FileExists(dir + "TARVOLIN.SAV")) {
       ui::MessageBox(" Error! ",
                      "The database is currently being rebuilt by another user.  Please try again later.");
+      *unavailable = "the catalog is being rebuilt by another user";
       return nullptr;
     }
-    return OpenWithRebuildOffer(store, home, options);
+    return OpenWithRebuildOffer(store, home, options, unavailable);
   }
   isam::IsamStatus s = CatalogFile::Create(store, home);
   std::unique_ptr<CatalogFile> catalog;
   if (s.ok()) s = CatalogFile::Open(store, home, options, &catalog);
   if (!s.ok()) {
     ui::MessageBox(" Error! ", "The file " + data_path + " could not be created.");
+    *unavailable = "the catalog file could not be created";
     return nullptr;
   }
   return catalog;
@@ -311,8 +327,11 @@ std::unique_ptr<CatalogFile> OpenOrCreateFile(isam::Store* store, const std::str
 }  // namespace
 
 std::unique_ptr<CatalogStore> OpenCatalog(isam::Store* store, const std::string& home,
-                                          const CatalogOptions& options) {
-  std::unique_ptr<CatalogFile> file = OpenOrCreateFile(store, home, options);
+                                          const CatalogOptions& options,
+                                          std::string* unavailable) {
+  std::string reason;
+  std::unique_ptr<CatalogFile> file = OpenOrCreateFile(store, home, options, &reason);
+  if (unavailable != nullptr) *unavailable = file ? std::string() : reason;
   if (!file) return nullptr;
   auto catalog = std::make_unique<CatalogStore>(std::move(file));
   catalog->GoToFirst();

@@ -100,10 +100,12 @@ bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOp
                     int32_t today, const std::string& version_number);
 
 // Opens the catalog in home, creating it when TARVOLIN.DAT is missing and offering to rebuild a
-// missing or outgrown index, and goes to its first record. Null when the catalog cannot be used
-// (the reason was shown).
+// missing or outgrown index, and goes to its first record. Null when the catalog cannot be used:
+// the reason was shown, and *unavailable (when given) says it in a few plain words ("the catalog
+// is held by another program"), for the operations that find no catalog later.
 std::unique_ptr<CatalogStore> OpenCatalog(isam::Store* store, const std::string& home,
-                                          const CatalogOptions& options);
+                                          const CatalogOptions& options,
+                                          std::string* unavailable = nullptr);
 
 // Closes the catalog at exit, retrying while another station holds a lock; failures are shown.
 void CloseCatalog(std::unique_ptr<CatalogStore> catalog, const std::string& home);

@@ -158,5 +158,22 @@ TEST_F(CatalogStoreTest, FailuresGoThroughTheErrorHook) {
   EXPECT_EQ(ui::Tk().box_log[0].title, " Isam Error # 8102 ");
 }
 
+// The fixture holds the catalog open, as another program on the same home would: a second open
+// shows the store's box and then says in plain words what it means.
+TEST_F(CatalogStoreTest, ACatalogHeldByAnotherProgramIsSaidSoInPlainWords) {
+  for (int box = 0; box < 2; ++box) term_.OnIdle([this] { term_.PushKey(ui::kKeyEnter); });
+  std::string unavailable;
+  EXPECT_EQ(OpenCatalog(store_.get(), dir_.path(), {}, &unavailable), nullptr);
+  const std::vector<ui::BoxRecord>& boxes = ui::Tk().box_log;
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].title, " Isam Error # 10140 ");
+  EXPECT_EQ(boxes[0].text, "Access not possible, undefined error");
+  EXPECT_EQ(boxes[1].title, " Information ");
+  EXPECT_EQ(boxes[1].text,
+            "The catalog is held by another program.  Tarvolin goes on without it: images can be "
+            "made, but they are not added to the catalog.");
+  EXPECT_EQ(unavailable, "the catalog is held by another program");
+}
+
 }  // namespace
 }  // namespace catalog

@@ -25,9 +25,12 @@ struct AppContext {
   WorkingParams working;  // seeded with SeedWorkingParams
   disk::DiskDrives* drives = nullptr;
   // The open catalog, or null when none could be opened: images are still made, no record is
-  // added, and browsing says the catalog is not available.
+  // added (the user is told so, with catalog_unavailable), and browsing says the catalog is not
+  // available.
   catalog::CatalogStore* catalog = nullptr;
   std::string version_text = "Version 1.14";  // VersionText, shown in the progress window
+  // Without a catalog: why, in a few plain words ("the catalog is held by another program").
+  std::string catalog_unavailable;
 };
 
 }  // namespace ops

@@ -74,6 +74,13 @@ ImageSizes AddImageRecord(AppContext& ctx, const std::string& rif, bool compress
   if (ctx.catalog != nullptr) {
     ctx.catalog->RecordBuffer = catalog::EncodeRecord(*record);
     ctx.catalog->Add();
+  } else {
+    ui::MessageBox(" Warning! ", "The image file " + record->filename +
+                                     " was created but not added to the catalog: " +
+                                     (ctx.catalog_unavailable.empty()
+                                          ? std::string("the catalog is not open")
+                                          : ctx.catalog_unavailable) +
+                                     ".");
   }
   ImageSizes sizes;
   sizes.image = FileSizeOf(*ctx.env, names.rif);

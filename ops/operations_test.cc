@@ -686,18 +686,23 @@ TEST_F(OperationsTest, DirectoryTooLongForTheCatalogIsRefusedBeforeTheRead) {
   EXPECT_FALSE(HostFileExists(deep + "DISK1.RIF"));
 }
 
-TEST_F(OperationsTest, WithoutACatalogTheImageIsMadeAndNoRecordAdded) {
+TEST_F(OperationsTest, WithoutACatalogTheImageIsMadeAndTheMissingRecordIsSaid) {
   FormatDiskette(diskette_, 4, "");
   ctx_->catalog = nullptr;
+  ctx_->catalog_unavailable = "the catalog is held by another program";
   ctx_->working.image_path = images_ + "DISK1";
   ctx_->working.compress = false;
 
   Keys({ui::kKeyEnter});
   Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the record that was not added
   Keys({ui::kKeyEnter});
   CopyDiskToFile(*ctx_);
 
-  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Complete "}));
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Warning! ", " Complete "}));
+  EXPECT_EQ(Boxes()[1].text,
+            "The image file DISK1.RIF was created but not added to the catalog: the catalog is "
+            "held by another program.");
   EXPECT_TRUE(HostFileExists(images_ + "DISK1.RIF"));
   EXPECT_TRUE(CatalogRecords().empty());
 }

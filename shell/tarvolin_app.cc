@@ -80,15 +80,17 @@ void StartUp(App& app) {
       ui::Terminate(1);
     }
   }
-  app.catalog =
-      catalog::OpenCatalog(app.store.get(), app.home_directory, CatalogOptionsFor(app.settings));
+  std::string catalog_unavailable;
+  app.catalog = catalog::OpenCatalog(app.store.get(), app.home_directory,
+                                     CatalogOptionsFor(app.settings), &catalog_unavailable);
 
   std::vector<std::string> problems;
   disk::MakeDrivesFromEnvironment(*app.env, app.home_directory, &app.drives, &problems);
   for (const std::string& problem : problems) ui::MessageBox(" Warning ", problem);
 
   app.context.reset(new ops::AppContext{app.env, app.home_directory, app.settings, {},
-                                        &app.drives, app.catalog.get(), kVersionText});
+                                        &app.drives, app.catalog.get(), kVersionText,
+                                        catalog_unavailable});
   ops::SeedWorkingParams(app.settings, &app.context->working);
 }
 
