@@ -11,6 +11,7 @@
 // (TARVOLIN_DRIVE_A, ...) as in the program. Boxes are written to standard error as "TITLE: TEXT";
 // the exit status is 0 when the operation succeeded and 1 otherwise.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,36 @@ class ConsoleInteraction : public disk::Interaction {
   bool format_blank_;
   bool showed_box_ = false;
 };
+
+// Reads the diskette into a file beside image, reserved under a name of its own, and renames it
+// over image only once it is complete and on the device: a failed read leaves nothing behind and
+// an older file at image whole.
+bool ReadIntoPlace(disk::DiskContext& ctx, char drive, disk::DiskClass disk_class,
+                   const std::string& image) {
+  platform::Env& env = ctx.env;
+  std::string temp;
+  std::unique_ptr<platform::File> reserved;
+  for (int n = 0; !reserved; ++n) {
+    temp = image + ".part" + std::to_string(n);
+    platform::Status status = env.OpenFile(temp, platform::OpenMode::kCreateNew, &reserved);
+    if (!status.ok() && status.code() != platform::kErrFileExists) {
+      ctx.ui.MessageBox(" Error! ", "Could not create a file beside " + image + ": " +
+                                        status.message());
+      return false;
+    }
+  }
+  reserved.reset();
+  bool ok = disk::ReadDiskToImage(ctx, drive, disk_class, temp);
+  std::unique_ptr<platform::File> written;
+  if (ok && !(env.OpenFile(temp, platform::OpenMode::kRead, &written).ok() &&
+              written->Sync().ok() && env.RenameFile(temp, image).ok())) {
+    ctx.ui.MessageBox(" Error! ", "Could not put the image file in place at " + image + ".");
+    ok = false;
+  }
+  written.reset();
+  if (!ok) (void)env.DeleteFile(temp);
+  return ok;
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -111,8 +142,7 @@ int main(int argc, char** argv) {
   disk::DiskContext ctx{*env, drives, ui, nullptr};
   bool ok = false;
   if (command == "read") {
-    ok = disk::ReadDiskToImage(ctx, drive, *disk_class, image);
-    if (!ok && !ui.showed_box()) std::fprintf(stderr, "The diskette cannot be read.\n");
+    ok = ReadIntoPlace(ctx, drive, *disk_class, image);
   } else if (command == "write") {
     disk::WriteImageToDisk(ctx, drive, *disk_class, image, verify);
     ok = !ui.showed_box();

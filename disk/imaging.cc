@@ -11,7 +11,19 @@ namespace disk {
 namespace {
 
 constexpr char kErrorTitle[] = " Error! ";
+constexpr char kWriteErrorTitle[] = " Write Error! ";
 constexpr char kCancelledTitle[] = " Information ";
+
+// Why DOS could not read the diskette in the drive: the status of reading its first sector. A
+// drive without a diskette times out; a blank diskette, or one of a type the drive cannot read,
+// has no sector there; 0 means the sector reads, so the diskette is there but not a DOS one.
+DiskStatus ProbeFirstSector(DiskDrive& drive) {
+  TrackBuffer sector = drive.AllocTrackBuffer(kBytesPerSector);
+  if (!sector) return kInsufficientMemory;
+  return drive.ReadTrack(0, 0, 1, 1, sector.get());
+}
+
+bool NoDiskette(DiskStatus status) { return status == kTimeout || status == kDiskRemoved; }
 
 std::string FileWriteError(const platform::Status& status, const std::string& name) {
   if (status.code() == platform::kErrDiskFull) {
@@ -27,7 +39,14 @@ bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
   if (path.empty()) return false;
   auto bios_drive = static_cast<uint8_t>(drive_letter - 'A');
   DriveSpace space;
-  if (!ctx.drives.QueryDriveSpace(static_cast<uint8_t>(bios_drive + 1), &space)) return false;
+  if (!ctx.drives.QueryDriveSpace(static_cast<uint8_t>(bios_drive + 1), &space)) {
+    DiskStatus status = ProbeFirstSector(ctx.drives.Drive(bios_drive));
+    ctx.ui.MessageBox(kErrorTitle, status != kStatusOk ? DiskStatusText(status)
+                                                       : std::string("The diskette in drive ") +
+                                                             drive_letter +
+                                                             ": is not a DOS diskette!");
+    return false;
+  }
   uint16_t cylinders = 0;
   uint16_t sectors_per_track = 0;
   if (!GeometryForClass(ctx.ui, disk_class, &cylinders, &sectors_per_track)) return false;
@@ -108,13 +127,27 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
     }
   }
 
+  // A diskette DOS cannot read is offered for formatting, once: an empty drive is said so instead,
+  // and a format that fails (its box has named the cause) or leaves a diskette DOS still cannot
+  // read ends the write.
   DriveSpace space;
-  while (!ctx.drives.QueryDriveSpace(static_cast<uint8_t>(bios_drive + 1), &space)) {
-    if (ctx.ui.AnsweredNo(" Warning! ",
-                          "This disk is not formatted.  Do you wish to format it now?")) {
+  auto dos_drive = static_cast<uint8_t>(bios_drive + 1);
+  if (!ctx.drives.QueryDriveSpace(dos_drive, &space)) {
+    DiskStatus status = ProbeFirstSector(ctx.drives.Drive(bios_drive));
+    if (NoDiskette(status)) {
+      ctx.ui.MessageBox(kWriteErrorTitle, DiskStatusText(status));
       return;
     }
-    FormatDiskette(ctx, drive_letter, disk_class, verify, "");
+    if (ctx.ui.AnsweredNo(" Warning! ",
+                          "This disk is not formatted.  Do you wish to format it now?") ||
+        !FormatDiskette(ctx, drive_letter, disk_class, verify, "")) {
+      return;
+    }
+    if (!ctx.drives.QueryDriveSpace(dos_drive, &space)) {
+      status = ProbeFirstSector(ctx.drives.Drive(bios_drive));
+      ctx.ui.MessageBox(kWriteErrorTitle, DiskStatusText(status != kStatusOk ? status : kDiskBad));
+      return;
+    }
   }
   uint16_t cylinders = 0;
   uint16_t sectors_per_track = 0;
@@ -150,7 +183,7 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
       DiskStatus status = drive.WriteTrack(static_cast<uint8_t>(cylinder), head, 1,
                                            static_cast<uint8_t>(sectors_per_track), buffer.get());
       if (status != kStatusOk) {
-        ctx.ui.MessageBox(" Write Error! ", DiskStatusText(status));
+        ctx.ui.MessageBox(kWriteErrorTitle, DiskStatusText(status));
         return;
       }
       if (!ctx.ui.UpdateProgress(kProgressTracks, cylinder, cylinders)) {

@@ -11,21 +11,24 @@ namespace disk {
 
 // Reads every track of the diskette in drive ('A' or 'B'), as disk_class, into a new image file
 // at path (replacing any file there). True when every track was read and written. False, with no
-// message and no file, when the name is empty or DOS cannot read the diskette (none, blank,
-// unreadable boot sector, phantom drive); false after an error box for an unsupported class, no
-// memory, a file that cannot be created or written, or a BIOS error; false after an " Information "
-// box saying so when the user cancelled (Escape, Ctrl-Break). On false the caller erases whatever
-// file was left.
+// message and no file, when the name is empty. False, with no file, after an " Error! " box naming
+// the cause when DOS cannot read the diskette: the status of reading its first sector ("Disk timed
+// out" for an empty drive, "Address mark not found" for a blank diskette or one of a type the
+// drive cannot read, "Invalid command" for a phantom drive), or, when that sector reads, that it is
+// not a DOS diskette. False after an error box for an unsupported class, no memory, a file that
+// cannot be created or written, or a BIOS error; false after an " Information " box saying so
+// when the user cancelled (Escape, Ctrl-Break). On false the caller erases whatever file was left.
 bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
                      const std::string& path);
 
 // Writes the image file at path onto the diskette in drive, track by track, as disk_class. An image
 // whose length is not that type's capacity (or that cannot be read) is refused with a box before
-// the diskette is touched. A diskette DOS cannot read brings the question whether to format it
-// (FormatDiskette with the same type, verify flag and no label) until it can be read or the user
-// answers No. With verify on, a second pass checks every track with the drive's verify service.
-// Reports every failure in a box; Escape stops after the track in progress, and a box says the
-// write or the verify pass was cancelled.
+// the diskette is touched. An empty drive is reported (" Write Error! " with the status text). A
+// diskette DOS cannot read brings the question whether to format it (FormatDiskette with the same
+// type, verify flag and no label), asked once: No, a failed format (after its box) or a diskette DOS
+// still cannot read afterwards (" Write Error! ") ends the write. With verify on, a second pass
+// checks every track with the drive's verify service. Reports every failure in a box; Escape stops
+// after the track in progress, and a box says the write or the verify pass was cancelled.
 void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
                       const std::string& path, bool verify);
 

@@ -129,29 +129,35 @@ TEST_F(ImagingTest, ReadsEachTypeWhole) {
   }
 }
 
-TEST_F(ImagingTest, ReadFailuresWithoutAnyMessageOrFile) {
+TEST_F(ImagingTest, ReadFailuresNameTheirCauseAndLeaveNoFile) {
   struct Case {
     const char* name;
-    int64_t diskette_size;  // -1: none in the drive
+    int64_t diskette_size;  // -1: none in the drive; -2: a 1.44M DOS diskette
+    BiosDriveType drive_type;
     char letter;
     std::string image;
+    std::vector<std::string> events;
   } cases[] = {
-      {"no diskette", -1, 'A', "X.RIF"},
-      {"blank diskette", 0, 'A', "X.RIF"},
-      {"unformatted diskette", 1474560, 'A', "X.RIF"},
-      {"phantom B:", -2, 'B', "X.RIF"},
-      {"empty file name", -2, 'A', ""},
+      {"no diskette", -1, 4, 'A', "X.RIF", {"box| Error! |Disk timed out"}},
+      {"blank diskette", 0, 4, 'A', "X.RIF", {"box| Error! |Address mark not found"}},
+      {"a type the drive cannot read", -2, 3, 'A', "X.RIF",
+       {"box| Error! |Address mark not found"}},
+      {"not a DOS diskette", 1474560, 4, 'A', "X.RIF",
+       {"box| Error! |The diskette in drive A: is not a DOS diskette!"}},
+      {"phantom B:", -2, 4, 'B', "X.RIF", {"box| Error! |Invalid command"}},
+      {"empty file name", -2, 4, 'A', "", {}},
   };
-  drives_.MakeBPhantomOfA();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    Install(c.drive_type);
+    drives_.MakeBPhantomOfA();
     std::filesystem::remove(diskette_);
     if (c.diskette_size == -2) WriteHostFile(diskette_, DosDiskette(3, 1));
     if (c.diskette_size >= 0) WriteHostFile(diskette_, std::vector<uint8_t>(c.diskette_size, 0xF6));
     ui_ = testing::RecordingUi();
     std::string path = c.image.empty() ? "" : scratch_.File(c.image);
     EXPECT_FALSE(ReadDiskToImage(ctx(), c.letter, 3, path));
-    EXPECT_TRUE(ui_.events.empty());
+    EXPECT_EQ(ui_.events, c.events);
     if (!path.empty()) {
       EXPECT_FALSE(testing::HostFileExists(path));
     }
@@ -267,17 +273,53 @@ TEST_F(ImagingTest, BlankDisketteAndNoLeavesItUntouched) {
   EXPECT_EQ(ReadHostFile(diskette_).size(), 0u);
 }
 
-TEST_F(ImagingTest, FailedFormatAsksAgain) {
+TEST_F(ImagingTest, DiskettesThatCannotBeWrittenEndInAMessageThatNamesThem) {
+  const std::string ask =
+      "ask| Warning! |This disk is not formatted.  Do you wish to format it now?";
+  struct Case {
+    const char* name;
+    int64_t diskette_size;  // -1: none in the drive; -2: a 1.44M DOS diskette
+    bool write_protected;
+    const char* bad_sectors;  // the sidecar list, or null
+    BiosDriveType drive_type;
+    bool verify;
+    std::vector<std::string> events;  // the questions and boxes, in order
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"no diskette", -1, false, nullptr, 4, true, {"box| Write Error! |Disk timed out"}, {}},
+      {"write-protected blank diskette", 0, true, nullptr, 4, true,
+       {ask, "box| Format Failed! |Disk write protected"}, {" Formatting Diskette "}},
+      {"blank diskette of a type the drive cannot take", 0, false, nullptr, 3, true,
+       {ask, "box| Format Failed! |Invalid drive or type"}, {" Formatting Diskette "}},
+      {"unreadable boot sector, formatted with verify", -2, false, "1", 4, true,
+       {ask, "box| Format Failed! |Disk bad"}, {" Formatting Diskette "}},
+      {"unreadable boot sector, formatted without verify", -2, false, "1", 4, false,
+       {ask, "box| Write Error! |Uncorrectable CRC error"}, {" Formatting Diskette "}},
+  };
   WriteHostFile(image_, DosDiskette(3, 8));
-  WriteHostFile(diskette_, {});
-  testing::MakeReadOnly(diskette_);
-  ui_.answers_no = {false, true};
-  WriteImageToDisk(ctx(), 'A', 3, image_, false);
-  EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Format Failed! |Disk write protected"});
-  int asked = 0;
-  for (const auto& e : ui_.events) asked += e.rfind("ask|", 0) == 0;
-  EXPECT_EQ(asked, 2);
-  EXPECT_EQ(ui_.Opened(), std::vector<std::string>{" Formatting Diskette "});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install(c.drive_type);
+    std::filesystem::remove(diskette_);
+    std::filesystem::remove(diskette_ + ".bad");
+    if (c.diskette_size == -2) WriteHostFile(diskette_, DosDiskette(3, 1));
+    if (c.diskette_size >= 0) WriteHostFile(diskette_, std::vector<uint8_t>(c.diskette_size, 0));
+    if (c.write_protected) testing::MakeReadOnly(diskette_);
+    if (c.bad_sectors != nullptr) {
+      WriteHostFile(diskette_ + ".bad", std::vector<uint8_t>(c.bad_sectors,
+                                                             c.bad_sectors + strlen(c.bad_sectors)));
+    }
+    ui_ = testing::RecordingUi();
+    ui_.answers_no = {false, false};  // Yes to formatting, also if it were asked again
+    WriteImageToDisk(ctx(), 'A', 3, image_, c.verify);
+    std::vector<std::string> asked_and_shown;
+    for (const std::string& e : ui_.events) {
+      if (e.rfind("ask|", 0) == 0 || e.rfind("box|", 0) == 0) asked_and_shown.push_back(e);
+    }
+    EXPECT_EQ(asked_and_shown, c.events);
+    EXPECT_EQ(ui_.Opened(), c.opened);
+    EXPECT_EQ(ui_.open_windows, 0);
+  }
 }
 
 TEST_F(ImagingTest, WriteErrors) {

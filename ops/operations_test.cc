@@ -575,6 +575,20 @@ TEST_F(OperationsTest, EscapeDuringASlowReadStopsItAndLeavesNoImage) {
   EXPECT_LT(env_.slept_ms(), 160u * 200u);
 }
 
+TEST_F(OperationsTest, AnEmptyDriveIsSaidSoAndLeavesNoImage) {
+  ctx_->working.image_path = images_ + "DISK1";
+
+  Keys({ui::kKeyEnter});  // O&k
+  Keys({ui::kKeyEnter});  // insert prompt
+  Keys({ui::kKeyEnter});  // the error
+  CopyDiskToFile(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Error! "}));
+  EXPECT_EQ(Boxes()[1].text, "Disk timed out");
+  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
+  EXPECT_TRUE(CatalogRecords().empty());
+}
+
 TEST_F(OperationsTest, ACtrlBreakFromBeforeTheCopyDoesNotCancelIt) {
   FormatDiskette(diskette_, 4, "");
   std::string diskette_bytes = ReadHostFile(diskette_);
@@ -853,6 +867,23 @@ TEST_F(CopyFileTest, EscapeOrTheCloseSymbolAtAnotherCopyEndsTheCopies) {
     EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Another Copy? "})) << c.name;
   }
   EXPECT_EQ(ReadHostFile(diskette_), source_);
+}
+
+TEST_F(CopyFileTest, AnEmptyDriveIsSaidSoAndNotOfferedForFormatting) {
+  WriteHostFile(images_ + "DISK1.RIF", source_);
+  ctx_->working.image_path = images_ + "DISK1";
+  ASSERT_EQ(std::remove(diskette_.c_str()), 0);
+
+  Keys({ui::kKeyEnter});  // O&k
+  Keys({ui::kKeyEnter});  // insert prompt
+  Keys({ui::kKeyEnter});  // the write error
+  Keys({ui::kKeyEnter});  // " Another Copy? ": &No
+  CopyFileToDisk(*ctx_);
+
+  ASSERT_EQ(BoxTitles(),
+            (std::vector<std::string>{" Warning! ", " Write Error! ", " Another Copy? "}));
+  EXPECT_EQ(Boxes()[1].text, "Disk timed out");
+  EXPECT_FALSE(HostFileExists(diskette_));
 }
 
 TEST_F(CopyFileTest, FailedExpansionErasesTheSuspectImageItLeft) {
