@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ui/boxes.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace compressor {
 
@@ -30,6 +31,7 @@ void ScreenReporter::OpenProgress(const std::string& title, int kind,
                                   uint64_t file_size) {
   CloseProgress();
   progress_ = ui::OpenProgress(title);
+  drawn_ = false;
   if (kind == kKindCompressing) {
     ui::ShowCompressInfo(*progress_, version_text, file_name, Clamp32(file_size));
   } else {
@@ -39,7 +41,16 @@ void ScreenReporter::OpenProgress(const std::string& title, int kind,
 
 bool ScreenReporter::UpdateProgress(int kind, uint32_t current, uint32_t total) {
   if (progress_ == nullptr) return true;
-  return ui::UpdateProgress(*progress_, kind, Clamp32(current), Clamp32(total));
+  if (ui::ProgressCancelRequested()) return false;
+  const std::pair<uint32_t, uint32_t> figures(current, total);
+  if (drawn_ && figures == shown_) return true;
+  const uint64_t now = ui::Tk().env->NowMillis();
+  if (drawn_ && current != total && now - drawn_at_ < kRedrawMillis) return true;
+  ui::DrawProgress(*progress_, kind, Clamp32(current), Clamp32(total));
+  drawn_ = true;
+  drawn_at_ = now;
+  shown_ = figures;
+  return true;
 }
 
 void ScreenReporter::CloseProgress() {

@@ -2,13 +2,18 @@
 // program. The toolkit must have been set up (ui::InitToolkit) before it is used.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "compressor/reporter.h"
 #include "ui/progress.h"
 
 namespace compressor {
 
+// The progress display is drawn at most every kRedrawMillis (and always at the start and the end),
+// while Escape is still polled on every update: a terminal fed a redraw per block slows the work
+// down more than the work itself takes.
 class ScreenReporter : public Reporter {
  public:
   ScreenReporter();
@@ -20,8 +25,13 @@ class ScreenReporter : public Reporter {
   bool UpdateProgress(int kind, uint32_t current, uint32_t total) override;
   void CloseProgress() override;
 
+  static constexpr uint64_t kRedrawMillis = 200;
+
  private:
   std::unique_ptr<ui::ProgressWindow> progress_;
+  bool drawn_ = false;
+  uint64_t drawn_at_ = 0;
+  std::pair<uint32_t, uint32_t> shown_;
 };
 
 }  // namespace compressor

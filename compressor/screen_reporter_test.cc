@@ -8,6 +8,7 @@
 
 #include "compressor/tarvzip.h"
 #include "compressor/test_support.h"
+#include "platform/fault_env.h"
 #include "ui/term/headless_terminal.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -96,6 +97,36 @@ TEST_F(ScreenReporterTest, CompressionAndExtractionRunToTheEndWithoutAnyBox) {
   EXPECT_EQ(term_.remaining(), 0u);
   EXPECT_GT(term_.presents(), 2);
   EXPECT_EQ(ReadBytes(scratch.File("DISK1.RIF")), TextData(50000));
+}
+
+// Updates come once per block; the display follows them a few times a second, always shows the
+// end, and Escape is seen at every update, drawn or not.
+TEST_F(ScreenReporterTest, TheDisplayIsRedrawnAFewTimesASecondAndEscapeSeenAtOnce) {
+  platform::FaultEnv clock(platform::Env::Default());  // a clock that moves only when told
+  ui::InitToolkit(&term_, &clock);
+  ScreenReporter reporter;
+  reporter.OpenProgress(" Compressing Image File ", kKindCompressing, "Version 1.14", "A.RIF",
+                        10000);
+  auto count_line = [] { return Row(6); };
+  ASSERT_TRUE(reporter.UpdateProgress(kKindCompressing, 100, 10000));
+  EXPECT_NE(count_line().find("Compressing 100 bytes of 10000"), std::string::npos);
+  const int presents = term_.presents();
+  for (uint32_t done = 200; done < 10000; done += 100) {
+    ASSERT_TRUE(reporter.UpdateProgress(kKindCompressing, done, 10000));
+  }
+  EXPECT_NE(count_line().find("Compressing 100 bytes of 10000"), std::string::npos);
+  EXPECT_EQ(term_.presents(), presents);
+
+  clock.SleepMillis(ScreenReporter::kRedrawMillis);
+  ASSERT_TRUE(reporter.UpdateProgress(kKindCompressing, 5000, 10000));
+  EXPECT_NE(count_line().find("Compressing 5000 bytes of 10000"), std::string::npos);
+  ASSERT_TRUE(reporter.UpdateProgress(kKindCompressing, 10000, 10000));
+  EXPECT_NE(count_line().find("Compressing 10000 bytes of 10000"), std::string::npos);
+  EXPECT_NE(Row(9).find("Percent Complete = 100%"), std::string::npos);
+
+  term_.PushKey(ui::kKeyEscape);
+  EXPECT_FALSE(reporter.UpdateProgress(kKindCompressing, 10000, 10000));
+  reporter.CloseProgress();
 }
 
 }  // namespace

@@ -84,17 +84,24 @@ std::string StoredName(const std::string& listed_name, uint16_t options) {
     if (slash == std::string::npos) break;
     name.erase(0, slash + 1);
   }
-  return name;
+  // Stripping can leave nothing that names a file ("...." loses two ".." steps); the file's own
+  // name is stored then, so no member is ever nameless or a "." or ".." step.
+  if (BareOutputName(name).empty()) {
+    name = platform::UpCase(platform::FileNamePart(platform::NormalizeSeparators(listed_name)));
+  }
+  return name.substr(0, kMaxStoredName);
 }
 
 std::string BareOutputName(const std::string& member_name) {
-  const size_t cut = member_name.find_last_of("/\\:");
-  std::string bare = cut == std::string::npos ? member_name : member_name.substr(cut + 1);
+  const std::string kept = member_name.substr(0, kMaxStoredName);
+  const size_t cut = kept.find_last_of("/\\:");
+  std::string bare = cut == std::string::npos ? kept : kept.substr(cut + 1);
   if (bare == "." || bare == "..") bare.clear();
   return bare;
 }
 
-std::string RestoredOutputPath(const std::string& member_name) {
+std::string RestoredOutputPath(const std::string& full_name) {
+  const std::string member_name = full_name.substr(0, kMaxStoredName);
   std::string path;
   size_t start = 0;
   if (member_name.size() >= 2 && member_name[1] == ':') start = 2;
@@ -234,7 +241,8 @@ ZipStatus ZipArchive::ReadDirectory(platform::File* file, uint64_t end_position,
     const uint64_t next =
         offset + kCentralRecordSize + r.name_length + r.extra_length + r.comment_length;
     if (next > end_position) return kZipBadArchive;
-    // The whole name is kept: cutting it could change the file name a member is written as.
+    // The whole name is kept, so a copied member keeps it; extraction goes by its first 79
+    // characters (BareOutputName).
     s = ReadString(file, offset + kCentralRecordSize, r.name_length, &member.name);
     if (s == kZipOk) {
       s = ReadString(file, offset + kCentralRecordSize + r.name_length, r.extra_length,

@@ -31,7 +31,8 @@ inline constexpr uint16_t kStripDrive = 0x0002;
 inline constexpr uint16_t kStoreBareNames = 0x0004;
 inline constexpr uint16_t kRestorePaths = 0x0008;  // extraction keeps stored directories
 
-// Longest stored member name; a longer one loses leading directories until it fits.
+// Longest member name: a longer name to store loses leading directories until it fits, and then
+// its end; of a longer name read, the first 79 characters count.
 inline constexpr size_t kMaxStoredName = 79;
 inline constexpr uint16_t kVersionMadeBy = 20;  // 2.0 on MS-DOS (host 0)
 inline constexpr uint16_t kVersionNeeded = 20;
@@ -47,16 +48,18 @@ struct ZipMember {
 // The name a listed file is stored under: StripParentPrefix (every leading ".." and "." step),
 // StripDrive (a drive letter and colon, or on this host the root "/", and the separator after
 // it), StoreBareNames, then upper case with "/" separators, and at most kMaxStoredName characters
-// by dropping leading directories (the file name itself is never cut).
+// (leading directories go first, then the end of the file name). When stripping leaves no file
+// name ("...."), the file's own name is stored.
 std::string StoredName(const std::string& listed_name, uint16_t options);
 
-// The name a member is extracted under: its last path component (after any "/", "\" or ":").
-// Empty when that is empty, "." or "..", which no member may be written as.
+// The name a member is extracted under: the last path component (after any "/", "\" or ":") of
+// its first kMaxStoredName characters. Empty when that is empty, "." or "..", which no member may
+// be written as.
 std::string BareOutputName(const std::string& member_name);
 
-// The relative path a member is extracted under when directories are restored: its components
-// joined with "/", a leading drive ("X:") and every "" or "." component dropped. Empty when a
-// component is "..", or when nothing is left.
+// The relative path a member is extracted under when directories are restored: the components of
+// its first kMaxStoredName characters joined with "/", a leading drive ("X:") and every "" or "."
+// component dropped. Empty when a component is "..", or when nothing is left.
 std::string RestoredOutputPath(const std::string& member_name);
 
 class ZipArchive {

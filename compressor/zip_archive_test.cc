@@ -90,14 +90,17 @@ TEST(ZipArchiveTest, StoredNames) {
       {"..\\DISK1.RIF", 0, "../DISK1.RIF"},
       {"C:\\IMAGES\\DISK1.RIF", kStripDrive | kStoreBareNames, "DISK1.RIF"},
       {"disk1.rif", kStripParentPrefix | kStripDrive, "DISK1.RIF"},
+      {"....", kStripParentPrefix | kStripDrive, "...."},
+      {"/dir/...", kStripParentPrefix | kStripDrive, "DIR/..."},
+      {"...", kStripParentPrefix | kStripDrive, "..."},
   };
   for (const auto& c : kCases) EXPECT_EQ(StoredName(c.listed, c.options), c.stored) << c.listed;
 
-  // A name longer than 79 characters loses leading directories; the file name stays whole.
+  // A name longer than 79 characters loses leading directories, then the end of its file name.
   const std::string deep = "/" + std::string(40, 'a') + "/" + std::string(40, 'b') + "/disk1.rif";
   EXPECT_EQ(StoredName(deep, kStripDrive), std::string(40, 'B') + "/DISK1.RIF");
   const std::string long_file = "/dir/" + std::string(100, 'c') + ".rif";
-  EXPECT_EQ(StoredName(long_file, kStripDrive), std::string(100, 'C') + ".RIF");
+  EXPECT_EQ(StoredName(long_file, kStripDrive), std::string(79, 'C'));
 }
 
 TEST(ZipArchiveTest, BareOutputNames) {
@@ -107,6 +110,10 @@ TEST(ZipArchiveTest, BareOutputNames) {
   EXPECT_EQ(BareOutputName("A/.."), "");
   EXPECT_EQ(BareOutputName("."), "");
   EXPECT_EQ(BareOutputName("DIR/"), "");
+  // Of a longer name only the first 79 characters count.
+  EXPECT_EQ(BareOutputName(std::string(70, 'D') + "/" + std::string(20, 'F')), std::string(8, 'F'));
+  EXPECT_EQ(BareOutputName(std::string(79, 'D') + "/NAME"), std::string(79, 'D'));
+  EXPECT_EQ(RestoredOutputPath(std::string(75, 'D') + "/NAME.RIF"), std::string(75, 'D') + "/NAM");
 }
 
 TEST(ZipArchiveTest, WritesTheRecordsOfADeflatedMember) {

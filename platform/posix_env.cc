@@ -117,6 +117,15 @@ std::string HostLeaf(const std::string& host) {
   return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
+// A failed open as DOS reports it: a missing file in a missing directory is "path not found".
+Status OpenErrorStatus(int err, const std::string& host) {
+  struct stat st;
+  if (err == ENOENT && ::stat(HostParent(host).c_str(), &st) != 0) {
+    return Status(kErrPathNotFound, host + ": " + std::strerror(err));
+  }
+  return ErrnoStatus(err, host);
+}
+
 // The key a name is found under ignoring case: its upper-cased code page 437 form. A name with
 // no code page 437 form has none ("" is returned): it is found only by its exact spelling.
 std::string CaseKey(const std::string& utf8) {
@@ -385,7 +394,7 @@ class PosixEnv : public Env {
     const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateNew;
     DirectoryChange change = listings_.Before(creates ? host : std::string(), true);
     int fd = ::open(host.c_str(), flags, 0666);
-    if (fd < 0) return ErrnoStatus(errno, host);
+    if (fd < 0) return OpenErrorStatus(errno, host);
     listings_.After(&change);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

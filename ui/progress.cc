@@ -196,11 +196,20 @@ void ShowDecompressInfo(ProgressWindow& progress, const std::string& version_tex
   ShowArchiveInfo(progress, version_text, file_name, "Zip File Size......:", size);
 }
 
-bool UpdateProgress(ProgressWindow& progress, int kind, int32_t current, int32_t total) {
+bool ProgressCancelRequested() {
   constexpr uint8_t kEscape = 27;
-  if (platform::TerminationRequested() != 0) return false;
-  if (KeyPressed() && KeyChar(ReadKey()) == kEscape) return false;
-  if (TakeCtrlBreak()) return false;
+  if (platform::TerminationRequested() != 0) return true;
+  if (KeyPressed() && KeyChar(ReadKey()) == kEscape) return true;
+  return TakeCtrlBreak();
+}
+
+bool UpdateProgress(ProgressWindow& progress, int kind, int32_t current, int32_t total) {
+  if (ProgressCancelRequested()) return false;
+  DrawProgress(progress, kind, current, total);
+  return true;
+}
+
+void DrawProgress(ProgressWindow& progress, int kind, int32_t current, int32_t total) {
   Tk().screen.SetCursorShape(CursorShape::kHidden);
   // A total of 0 (or less) would divide by zero: it shows 0 %. The percentage stays within 0-100
   // so the bar never runs past its background.
@@ -228,7 +237,6 @@ bool UpdateProgress(ProgressWindow& progress, int kind, int32_t current, int32_t
       break;
   }
   Refresh();
-  return true;
 }
 
 void CloseProgress(std::unique_ptr<ProgressWindow> progress) {
