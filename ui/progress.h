@@ -38,10 +38,10 @@ void ShowCompressInfo(ProgressWindow& progress, const std::string& version_text,
                       const std::string& file_name, int32_t size);
 void ShowDecompressInfo(ProgressWindow& progress, const std::string& version_text,
                         const std::string& file_name, int32_t size);
-// Polls Escape and Ctrl-Break (false: stop), else draws the bar and count line and answers true.
+// Polls Escape, Ctrl-Break and termination (false: stop), else draws the bar and count line and answers true.
 bool UpdateProgress(ProgressWindow& progress, int kind, int32_t current, int32_t total);
 // The two halves of UpdateProgress, for a caller that draws less often than it polls: true when
-// Escape or Ctrl-Break asks to stop; drawing the bar and count line.
+// Escape, Ctrl-Break or a termination signal asks to stop; drawing the bar and count line.
 bool ProgressCancelRequested();
 void DrawProgress(ProgressWindow& progress, int kind, int32_t current, int32_t total);
 // Erases the information, bar and outer windows (those on screen) and frees the display.
