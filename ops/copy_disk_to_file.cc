@@ -107,12 +107,14 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
   fields->image_path = names.rif;
   redraw();
 
-  // A catalog location cannot hold a longer directory; a cut one would point nowhere.
+  // A catalog location cannot hold a longer directory; a cut one would point nowhere. The
+  // directory comes last, so the box's line limit cuts it and never the reason.
   if (ctx.catalog != nullptr && names.directory.size() > kLocationCapacity) {
-    ui::MessageBox(" Error! ", "The directory " + names.directory + " is longer than the " +
+    ui::MessageBox(" Error! ", "The directory of the image file is longer than the " +
                                    std::to_string(kLocationCapacity) +
                                    " characters the catalog can hold.  Please choose a shorter "
-                                   "path.");
+                                   "path than " +
+                                   names.directory);
     return AcceptResult::kStayOnFileName;
   }
 

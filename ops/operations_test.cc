@@ -687,15 +687,27 @@ TEST_F(OperationsTest, DirectoryTooLongForTheCatalogIsRefusedBeforeTheRead) {
   ctx_->working.image_path = "DISK1";
 
   Keys({ui::kKeyEnter});
-  Keys({ui::kKeyEnter});  // the refusal
+  std::string shown;  // the refusal as it stands on the screen
+  CheckThenKeys(
+      [&] {
+        for (int row = 1; row <= ui::kScreenRows; ++row) shown += ui::Tk().screen.RowText(row);
+      },
+      {ui::kKeyEnter});
   int cursor_row = 0;
   CheckThenKeys([&] { cursor_row = ui::Tk().screen.cursor_row(); }, {ui::kKeyEscape});
   CopyDiskToFile(*ctx_);
 
   ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Error! "}));
-  EXPECT_EQ(Boxes()[0].text, "The directory " + deep +
-                                 " is longer than the 128 characters the catalog can hold.  "
-                                 "Please choose a shorter path.");
+  EXPECT_EQ(Boxes()[0].text,
+            "The directory of the image file is longer than the 128 characters the catalog can "
+            "hold.  Please choose a shorter path than " + deep);
+  // The reason stands whole on the screen, however long the directory.
+  for (const std::string& words : {std::string("is longer than the 128"),
+                                    std::string("characters the catalog can hold."),
+                                    std::string("Please choose a shorter path"),
+                                    deep.substr(0, 40)}) {
+    EXPECT_NE(shown.find(words), std::string::npos) << words << " not in " << shown;
+  }
   EXPECT_EQ(cursor_row, 7);
   EXPECT_FALSE(HostFileExists(deep + "DISK1.RIF"));
 }
