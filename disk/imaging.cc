@@ -127,6 +127,16 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
     }
   }
 
+  // Declared in the reverse of the order they are released in: file, buffer, window.
+  std::optional<ProgressScope> window;
+  TrackBuffer buffer;
+  ImageReader image;
+  // An image that cannot be read is found before a diskette is formatted for it.
+  if (!image.Open(ctx.env, path).ok()) {
+    ctx.ui.MessageBox(kErrorTitle, "Could not open the image file " + name + "!");
+    return;
+  }
+
   // A diskette DOS cannot read is offered for formatting, once: an empty drive is said so instead,
   // and a format that fails (its box has named the cause) or leaves a diskette DOS still cannot
   // read ends the write.
@@ -155,9 +165,7 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
   auto track_bytes = static_cast<uint16_t>(space.bytes_per_sector * sectors_per_track);
   DiskDrive& drive = ctx.drives.Drive(bios_drive);
 
-  // Declared in the reverse of the order they are released in: file, buffer, window.
-  std::optional<ProgressScope> window;
-  TrackBuffer buffer = drive.AllocTrackBuffer(track_bytes);
+  buffer = drive.AllocTrackBuffer(track_bytes);
   if (!buffer) {
     ctx.ui.MessageBox(kErrorTitle, "Could not allocate track buffer!");
     return;
@@ -169,11 +177,6 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
   };
   window.emplace(ctx.ui, " Writing To Disk ");
   show_info();
-  ImageReader image;
-  if (!image.Open(ctx.env, path).ok()) {
-    ctx.ui.MessageBox(kErrorTitle, "Could not open the image file " + name + "!");
-    return;
-  }
   for (uint16_t cylinder = 0; cylinder < cylinders; ++cylinder) {
     for (uint8_t head = 0; head < kHeads; ++head) {
       if (!image.ReadTrack(buffer.get(), track_bytes).ok()) {

@@ -30,16 +30,20 @@ std::vector<uint8_t> DosDiskette(DiskClass disk_class, uint32_t seed) {
   return image;
 }
 
-// Fails reads of one file from the nth read on.
+// Fails reads of one file from the nth read on, or (refuse_open) every open of it.
 class ReadFaultEnv : public platform::FaultEnv {
  public:
   ReadFaultEnv() : FaultEnv(platform::Env::Default()) {}
   std::string fail_path;
   int fail_at = 0;
   int reads = 0;
+  bool refuse_open = false;
 
   platform::Status OpenFile(const std::string& p, platform::OpenMode m,
                             std::unique_ptr<platform::File>* f) override {
+    if (refuse_open && p == fail_path) {
+      return platform::Status(platform::kErrAccessDenied, "injected: access denied");
+    }
     platform::Status s = FaultEnv::OpenFile(p, m, f);
     if (s.ok() && p == fail_path) *f = std::make_unique<Failing>(this, std::move(*f));
     return s;
@@ -392,6 +396,19 @@ TEST_F(ImagingTest, RefusesAnImageOfTheWrongLengthBeforeTouchingTheDiskette) {
   WriteImageToDisk(ctx(), 'A', 3, scratch_.File("MISSING.RIF"), true);
   EXPECT_EQ(ui_.events,
             std::vector<std::string>{"box| Error! |Could not open the image file MISSING.RIF!"});
+}
+
+// An image that cannot be opened is found before a blank diskette is formatted for it.
+TEST_F(ImagingTest, AnImageThatCannotBeOpenedIsRefusedBeforeAFormat) {
+  WriteHostFile(image_, DosDiskette(3, 21));
+  WriteHostFile(diskette_, {});
+  env_.fail_path = image_;
+  env_.refuse_open = true;
+  ui_.answers_no = {false};
+  WriteImageToDisk(ctx(), 'A', 3, image_, false);
+  EXPECT_EQ(ui_.events,
+            std::vector<std::string>{"box| Error! |Could not open the image file DISK1.RIF!"});
+  EXPECT_EQ(ReadHostFile(diskette_).size(), 0u);
 }
 
 TEST_F(ImagingTest, UnreadableImageStopsTheWrite) {
