@@ -1,11 +1,10 @@
 // TARVOLIN.INI on disk: the reader, the writer and the version probe.
 #include "config/settings_file.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/path.h"
+#include "platform/files.h"
 #include "ui/boxes.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -24,25 +23,13 @@ int IoErrorCode(const platform::Status& status, int fallback) {
 
 // The whole content of the existing file at path. An open or read failure ends the program through
 // the run-time error report. False only when closing failed (after the box); *text is complete then.
-bool ReadWholeFile(platform::Env& env, const std::string& path, std::string* text) {
-  std::unique_ptr<platform::File> file;
-  platform::Status status = env.OpenFile(path, platform::OpenMode::kRead, &file);
-  if (!status.ok()) ui::RaiseRunTimeError(IoErrorCode(status, kDiskReadError));
-  text->clear();
-  char buffer[4096];
-  for (uint64_t offset = 0;;) {
-    size_t got = 0;
-    status = file->Read(offset, buffer, sizeof buffer, &got);
-    if (!status.ok()) ui::RaiseRunTimeError(IoErrorCode(status, kDiskReadError));
-    text->append(buffer, got);
-    offset += got;
-    if (got < sizeof buffer) break;
-  }
-  if (!file->Close().ok()) {
-    ui::MessageBox(kErrorTitle, kCloseFailed);
-    return false;
-  }
-  return true;
+bool ReadTextReporting(platform::Env& env, const std::string& path, std::string* text) {
+  platform::FileStep step;
+  platform::Status status = platform::ReadFileToString(env, path, text, &step);
+  if (status.ok()) return true;
+  if (step != platform::FileStep::kClose) ui::RaiseRunTimeError(IoErrorCode(status, kDiskReadError));
+  ui::MessageBox(kErrorTitle, kCloseFailed);
+  return false;
 }
 
 }  // namespace
@@ -66,40 +53,33 @@ void LoadSettings(const SettingsFile& file, Settings* settings) {
     return;
   }
   std::string text;
-  ReadWholeFile(*file.env, file.path, &text);
+  ReadTextReporting(*file.env, file.path, &text);
   std::vector<std::string> lines;
   SplitTextLines(text, &lines);
   for (const std::string& line : lines) ApplySettingsLine(line, settings);
 }
 
 void SaveSettings(const SettingsFile& file, const Settings& settings) {
-  platform::Env& env = *file.env;
-  // The new text is written beside the old file and renamed over it only once it is complete and on
-  // the device; deleting the old file first would lose every setting to a crash or a full disk.
-  const std::string temp_path = platform::ForceExtension(file.path, "$$$");
-  const std::string text = FormatSettings(settings, file.version_number);
-
-  std::unique_ptr<platform::File> out;
-  if (!env.OpenFile(temp_path, platform::OpenMode::kCreate, &out).ok()) {
-    ui::MessageBox(kErrorTitle, "The file " + file.path + " could not be opened.");
-    return;
-  }
-  platform::Status status = out->Write(0, text.data(), text.size());
-  if (status.ok()) status = out->Sync();
-  if (!status.ok()) {
-    out.reset();
-    (void)env.DeleteFile(temp_path);
-    ui::RaiseRunTimeError(IoErrorCode(status, kDiskWriteError));
-  }
-  if (!out->Close().ok()) {
-    ui::MessageBox(kErrorTitle, kCloseFailed);
-    (void)env.DeleteFile(temp_path);
-    return;
-  }
-  // Renaming replaces the old file even when it is read-only.
-  if (!env.RenameFile(temp_path, file.path).ok()) {
-    ui::MessageBox(kErrorTitle, "Could not erase the file " + file.path + ".");
-    (void)env.DeleteFile(temp_path);
+  // The new text replaces the old file only once it is complete and on the device; deleting the old
+  // file first would lose every setting to a crash or a full disk.
+  platform::FileStep step;
+  platform::Status status = platform::WriteFileAtomically(
+      *file.env, file.path, FormatSettings(settings, file.version_number), &step);
+  switch (step) {
+    case platform::FileStep::kNone:
+      break;
+    case platform::FileStep::kOpen:
+      ui::MessageBox(kErrorTitle, "The file " + file.path + " could not be opened.");
+      break;
+    case platform::FileStep::kClose:
+      ui::MessageBox(kErrorTitle, kCloseFailed);
+      break;
+    case platform::FileStep::kRename:
+      ui::MessageBox(kErrorTitle, "Could not erase the file " + file.path + ".");
+      break;
+    case platform::FileStep::kRead:
+    case platform::FileStep::kWrite:
+      ui::RaiseRunTimeError(IoErrorCode(status, kDiskWriteError));
   }
 }
 
@@ -107,7 +87,7 @@ bool ReadIniVersion(const SettingsFile& file, std::string* version) {
   version->clear();
   if (!file.env->FileExists(file.path)) return false;
   std::string text;
-  const bool closed = ReadWholeFile(*file.env, file.path, &text);
+  const bool closed = ReadTextReporting(*file.env, file.path, &text);
   std::vector<std::string> lines;
   SplitTextLines(text, &lines);
   *version = FindIniVersion(lines);

@@ -11,6 +11,7 @@
 
 #include "config/settings.h"
 #include "platform/env.h"
+#include "platform/files.h"
 #include "platform/path.h"
 
 namespace config {
@@ -40,16 +41,10 @@ inline void WriteTextFile(platform::Env& env, const std::string& path, const std
   ASSERT_TRUE(file->Close().ok());
 }
 
-// The whole file, or "<missing>" when it cannot be opened.
+// The whole file, or "<missing>" when it cannot be read.
 inline std::string ReadTextFile(platform::Env& env, const std::string& path) {
-  std::unique_ptr<platform::File> file;
-  if (!env.OpenFile(path, platform::OpenMode::kRead, &file).ok()) return "<missing>";
-  uint64_t size = 0;
-  EXPECT_TRUE(file->Size(&size).ok());
-  std::string text(size, '\0');
-  size_t got = 0;
-  EXPECT_TRUE(file->Read(0, text.data(), text.size(), &got).ok());
-  text.resize(got);
+  std::string text;
+  if (!platform::ReadFileToString(env, path, &text).ok()) return "<missing>";
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/path.h"
 #include "ui/boxes.h"
 #include "ui/toolkit/toolkit.h"
@@ -41,14 +42,7 @@ class TerminalHandover {
 }  // namespace
 
 std::string LocateCompanion(platform::Env& env, const std::string& home_directory) {
-  std::string in_home = platform::AddTrailingSeparator(home_directory) + kCompanionName;
-  if (env.FileExists(in_home)) return in_home;
-  std::string program = env.ExecutablePath();
-  if (!program.empty()) {
-    std::string beside = platform::DirectoryPart(program) + kCompanionName;
-    if (env.FileExists(beside)) return beside;
-  }
-  return "";
+  return platform::FindProgramFile(env, home_directory, kCompanionName);
 }
 
 bool RunCompanion(platform::Env& env, const std::string& home_directory, int mode,

@@ -45,7 +45,7 @@ enum class OpenMode {
   kRead,        // existing file, read only
   kReadWrite,   // existing file, read and write
   kCreate,      // create or truncate to zero, read and write
-  kCreateNew,   // create; fails with kErrFileExists when the name exists
+  kCreateNew,   // create; fails with kErrFileExists when the name exists (a link included)
 };
 
 enum class LockKind { kShared, kExclusive };
@@ -101,6 +101,15 @@ class Env {
   virtual Status DeleteFile(const std::string& path) = 0;
   // Renames, replacing an existing target atomically.
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
+  // Commits a directory's entries (files created, renamed or deleted in it) to the device: after it
+  // returns OK they survive a crash. An empty dir is the current directory.
+  virtual Status SyncDirectory(const std::string& dir) = 0;
+  // The file a symbolic link at path leads to, through a chain of links; path itself when it is no
+  // link or does not exist. A link whose end does not exist gives the path it names.
+  virtual Status ResolveSymbolicLink(const std::string& path, std::string* resolved) = 0;
+  // Gives the file at to the permission bits of the file at from; a from that is missing or is no
+  // ordinary file changes nothing.
+  virtual Status CopyPermissions(const std::string& from, const std::string& to) = 0;
   // The entries of a directory ("." and ".." left out), in no particular order.
   virtual Status ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) = 0;
   virtual Status CreateDirectory(const std::string& path) = 0;
@@ -168,6 +177,13 @@ class EnvWrapper : public Env {
   Status DeleteFile(const std::string& p) override { return target_->DeleteFile(p); }
   Status RenameFile(const std::string& f, const std::string& t) override {
     return target_->RenameFile(f, t);
+  }
+  Status SyncDirectory(const std::string& d) override { return target_->SyncDirectory(d); }
+  Status ResolveSymbolicLink(const std::string& p, std::string* r) override {
+    return target_->ResolveSymbolicLink(p, r);
+  }
+  Status CopyPermissions(const std::string& f, const std::string& t) override {
+    return target_->CopyPermissions(f, t);
   }
   Status ListDirectory(const std::string& d, std::vector<DirEntry>* e) override {
     return target_->ListDirectory(d, e);

@@ -95,6 +95,18 @@ Status FaultEnv::RenameFile(const std::string& from, const std::string& to) {
   return EnvWrapper::RenameFile(from, to);
 }
 
+Status FaultEnv::SyncDirectory(const std::string& dir) {
+  Status s = CheckWrite(false);
+  if (!s.ok()) return s;
+  return EnvWrapper::SyncDirectory(dir);
+}
+
+Status FaultEnv::CopyPermissions(const std::string& from, const std::string& to) {
+  Status s = CheckWrite(false);
+  if (!s.ok()) return s;
+  return EnvWrapper::CopyPermissions(from, to);
+}
+
 std::string FaultEnv::GetEnvironment(const std::string& name) {
   auto it = environment_.find(name);
   if (it != environment_.end()) return it->second;

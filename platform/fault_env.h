@@ -26,7 +26,8 @@ class FaultEnv : public EnvWrapper {
   explicit FaultEnv(Env* target) : EnvWrapper(target) {}
 
   // Arms a fault at the nth (1-based) write-side call from now on. Write-side calls are File::Write,
-  // File::Truncate, File::Sync, and Env::DeleteFile, RenameFile, OpenFile with a create mode.
+  // File::Truncate, File::Sync, and Env::DeleteFile, RenameFile, SyncDirectory, CopyPermissions,
+  // OpenFile with a create mode.
   void Arm(Fault fault, uint64_t nth);
   void Disarm() { fault_ = Fault::kNone; }
   // Write-side calls seen since the last Arm (or since construction).
@@ -51,6 +52,8 @@ class FaultEnv : public EnvWrapper {
   Status OpenFile(const std::string& p, OpenMode m, std::unique_ptr<File>* f) override;
   Status DeleteFile(const std::string& p) override;
   Status RenameFile(const std::string& from, const std::string& to) override;
+  Status SyncDirectory(const std::string& dir) override;
+  Status CopyPermissions(const std::string& from, const std::string& to) override;
   std::string GetEnvironment(const std::string& name) override;
   uint64_t NowMillis() override { return virtual_ms_; }
   void SleepMillis(uint32_t ms) override { virtual_ms_ += ms; }

@@ -388,7 +388,7 @@ class PosixEnv : public Env {
       case OpenMode::kRead: flags |= O_RDONLY; break;
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     std::string host = HostPath(path);
     const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kCreateNew;
@@ -481,6 +481,59 @@ class PosixEnv : public Env {
     if (::rename(host_from.c_str(), host_to.c_str()) != 0) return ErrnoStatus(errno, host_from);
     listings_.After(&removed);
     listings_.After(&added);
+    return Status::Ok();
+  }
+
+  Status SyncDirectory(const std::string& dir) override {
+    std::string host = HostPath(dir.empty() ? std::string(".") : dir);
+    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus(errno, host);
+    // Some file systems cannot sync a directory and say EINVAL: their entries need no sync.
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0 && err != EINVAL) return ErrnoStatus(err, host);
+    return Status::Ok();
+  }
+
+  Status ResolveSymbolicLink(const std::string& path, std::string* resolved) override {
+    std::string host = HostPath(path);
+    bool followed = false;
+    for (int hops = 0;; ++hops) {
+      struct stat st;
+      if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+      if (hops == 40) return ErrnoStatus(ELOOP, host);
+      char buf[PATH_MAX];
+      ssize_t n = ::readlink(host.c_str(), buf, sizeof buf - 1);
+      if (n < 0) return ErrnoStatus(errno, host);
+      std::string next(buf, static_cast<size_t>(n));
+      if (next.empty() || next[0] != '/') {
+        size_t slash = host.rfind('/');
+        next = (slash == std::string::npos ? std::string() : host.substr(0, slash + 1)) + next;
+      }
+      host = next;
+      followed = true;
+    }
+    if (!followed) {
+      *resolved = path;
+      return Status::Ok();
+    }
+    if (!Utf8ToCp437(host, resolved)) {
+      return Status(kErrPathNotFound, host + ": the link leads to a name the program cannot spell");
+    }
+    return Status::Ok();
+  }
+
+  Status CopyPermissions(const std::string& from, const std::string& to) override {
+    std::string host_from = HostPath(from);
+    std::string host_to = HostPath(to);
+    struct stat st;
+    if (::stat(host_from.c_str(), &st) != 0) {
+      if (errno == ENOENT) return Status::Ok();
+      return ErrnoStatus(errno, host_from);
+    }
+    if (!S_ISREG(st.st_mode)) return Status::Ok();
+    if (::chmod(host_to.c_str(), st.st_mode & 07777) != 0) return ErrnoStatus(errno, host_to);
     return Status::Ok();
   }
 

@@ -103,6 +103,19 @@ TEST_F(PosixEnvTest, ReadWriteAndErrors) {
   EXPECT_EQ(env_->OpenFile(dir_ + "/NONE.DAT", OpenMode::kRead, &g).code(), kErrFileNotFound);
 }
 
+TEST_F(PosixEnvTest, CreatingANewFileNeverFollowsALink) {
+  ASSERT_EQ(symlink((dir_ + "/elsewhere").c_str(), (dir_ + "/LINK").c_str()), 0);
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env_->OpenFile(dir_ + "/LINK", OpenMode::kCreateNew, &f).code(), kErrFileExists);
+  struct stat st;
+  EXPECT_NE(lstat((dir_ + "/elsewhere").c_str(), &st), 0);
+}
+
+TEST_F(PosixEnvTest, SyncDirectoryNeedsAnExistingDirectory) {
+  EXPECT_TRUE(env_->SyncDirectory(dir_).ok());
+  EXPECT_EQ(env_->SyncDirectory(dir_ + "/none").code(), kErrFileNotFound);
+}
+
 TEST_F(PosixEnvTest, LocksConflictBetweenTwoOpensOfOneFile) {
   std::unique_ptr<File> a, b;
   ASSERT_TRUE(env_->OpenFile(dir_ + "/L.DAT", OpenMode::kCreate, &a).ok());

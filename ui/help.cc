@@ -1,6 +1,7 @@
 // The help procedure.
 #include "ui/help.h"
 
+#include "platform/files.h"
 #include "platform/path.h"
 #include "ui/boxes.h"
 #include "ui/toolkit/command_processor.h"
@@ -17,14 +18,9 @@ std::string& PathStore() {
 }  // namespace
 
 std::string LocateHelpFile(platform::Env& env, const std::string& home_directory) {
-  std::string in_home = platform::AddTrailingSeparator(home_directory) + kHelpFileName;
-  if (env.FileExists(in_home)) return in_home;
-  std::string program = env.ExecutablePath();
-  if (!program.empty()) {
-    std::string beside = platform::DirectoryPart(program) + kHelpFileName;
-    if (env.FileExists(beside)) return beside;
-  }
-  return in_home;
+  std::string found = platform::FindProgramFile(env, home_directory, kHelpFileName);
+  if (!found.empty()) return found;
+  return platform::AddTrailingSeparator(home_directory) + kHelpFileName;
 }
 
 void SetHelpFilePath(const std::string& path) { PathStore() = path; }

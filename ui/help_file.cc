@@ -3,15 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <set>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace ui {
 namespace {
-
-constexpr size_t kReadChunk = 64 * 1024;
 
 platform::Status Bad(int line, const std::string& what) {
   return platform::Status(platform::kErrInvalidData, "line " + std::to_string(line) + ": " + what);
@@ -185,20 +183,9 @@ platform::Status ParseHelpText(const std::string& text, HelpFile* file) {
 }
 
 platform::Status LoadHelpFile(platform::Env& env, const std::string& path, HelpFile* file) {
-  std::unique_ptr<platform::File> f;
-  platform::Status s = env.OpenFile(path, platform::OpenMode::kRead, &f);
-  if (!s.ok()) return s;
   std::string text;
-  std::string chunk(kReadChunk, '\0');
-  uint64_t offset = 0;
-  for (;;) {
-    size_t got = 0;
-    s = f->Read(offset, chunk.data(), chunk.size(), &got);
-    if (!s.ok()) return s;
-    text.append(chunk.data(), got);
-    offset += got;
-    if (got < chunk.size()) break;
-  }
+  platform::Status s = platform::ReadFileToString(env, path, &text);
+  if (!s.ok()) return s;
   return ParseHelpText(text, file);
 }
 

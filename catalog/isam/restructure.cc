@@ -113,10 +113,7 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& shap
   if (have_dat && have_sav) return IsamStatus(kErrSaveFileExists);
   if (!have_dat && !have_sav) return IsamStatus(kErrDataFileNotFound);
   platform::Status s;
-  if (have_dat) {
-    s = env_->RenameFile(dat_path, sav_path);
-    if (!s.ok()) return IsamStatus(DosError(s));
-  }
+  if (have_dat && (rc = RenameDurably(env_, dat_path, sav_path)) != 0) return IsamStatus(rc);
   // A journal in the dialog file belongs to the old files: it has no meaning for the new ones.
   for (const char* ext : {"IX", "DIA", "TMP"}) {
     if ((rc = DeleteIfPresent(env_, WithExt(name, ext))) != 0) return IsamStatus(rc);
@@ -229,7 +226,7 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& shap
   sav.reset();
   tmp.reset();
   ix.reset();
-  if (!(s = env_->RenameFile(tmp_path, dat_path)).ok()) return IsamStatus(DosError(s));
+  if ((rc = RenameDurably(env_, tmp_path, dat_path)) != 0) return IsamStatus(rc);
   if (!(s = env_->DeleteFile(sav_path)).ok()) return IsamStatus(DosError(s));
   return OpenFileblock(name, options, fileblock);
 }

@@ -1,11 +1,19 @@
 // File chores shared by the store's create, open, rebuild and reorganize.
 #include "catalog/isam/store_files.h"
 
+#include "platform/path.h"
+
 namespace isam {
 
 int DeleteIfPresent(platform::Env* env, const std::string& path) {
   if (!env->FileExists(path)) return 0;
   platform::Status s = env->DeleteFile(path);
+  return s.ok() ? 0 : DosError(s);
+}
+
+int RenameDurably(platform::Env* env, const std::string& from, const std::string& to) {
+  platform::Status s = env->RenameFile(from, to);
+  if (s.ok()) s = env->SyncDirectory(platform::DirectoryPart(to));
   return s.ok() ? 0 : DosError(s);
 }
 

@@ -17,6 +17,10 @@ inline std::string WithExt(const std::string& name, const char* ext) { return na
 // Deletes path when it exists; 0 or the DOS error.
 int DeleteIfPresent(platform::Env* env, const std::string& path);
 
+// Renames from to to and commits the directory, so that the rename survives a power cut before any
+// later step (deleting the save file) does; 0 or the DOS error.
+int RenameDurably(platform::Env* env, const std::string& from, const std::string& to);
+
 // The whole content of an open file; 0 or 10070.
 int ReadAll(platform::File* f, std::vector<uint8_t>* out);
 

@@ -10,6 +10,7 @@
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_record.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace catalog_tool {
 namespace {
@@ -193,16 +194,8 @@ class Tool {
     }
     std::string path;
     if (!platform::Utf8ToCp437(name, &path)) return Fail(failure, "bad file name " + name);
-    std::unique_ptr<platform::File> f;
-    platform::Status s = env_->OpenFile(path, platform::OpenMode::kRead, &f);
-    uint64_t size = 0;
-    if (s.ok()) s = f->Size(&size);
+    platform::Status s = platform::ReadFileToString(*env_, path, text);
     if (!s.ok()) return Fail(failure, "cannot read " + name + ": " + s.message());
-    text->assign(size, '\0');
-    size_t got = 0;
-    if (size > 0 && (!(s = f->Read(0, text->data(), size, &got)).ok() || got != size)) {
-      return Fail(failure, "cannot read " + name);
-    }
     return true;
   }
 

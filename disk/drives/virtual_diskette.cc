@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "disk/image_file.h"
+#include "platform/files.h"
 
 namespace disk {
 namespace {
@@ -99,16 +100,8 @@ std::set<uint32_t> VirtualDisketteDrive::BadSectors() {
   std::set<uint32_t> bad;
   std::string list_path = path_ + ".bad";
   if (!env_.FileExists(list_path)) return bad;
-  std::unique_ptr<platform::File> file;
-  uint64_t size = 0;
-  if (!env_.OpenFile(list_path, platform::OpenMode::kRead, &file).ok() ||
-      !file->Size(&size).ok()) {
-    return bad;
-  }
-  std::string text(size, '\0');
-  size_t got = 0;
-  if (!file->Read(0, text.data(), text.size(), &got).ok()) return bad;
-  text.resize(got);
+  std::string text;
+  if (!platform::ReadFileToString(env_, list_path, &text).ok()) return bad;
   uint64_t value = 0;
   bool in_number = false;
   for (char c : text + "\n") {

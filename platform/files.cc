@@ -1,0 +1,115 @@
+// Whole-file chores over an Env.
+#include "platform/files.h"
+
+#include <random>
+
+#include "platform/path.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr int kTempNameAttempts = 100;
+
+Status Failed(FileStep step, Status status, FileStep* failed_step) {
+  if (failed_step != nullptr) *failed_step = step;
+  return status;
+}
+
+// A name beside target that no other user can guess: the target's name, hidden, with random
+// letters that the host's random source picks.
+std::string TempNameBeside(const std::string& target) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device source;
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  std::string random(12, ' ');
+  for (char& c : random) c = kLetters[pick(source)];
+  return DirectoryPart(target) + "." + FileNamePart(target) + "." + random + ".TMP";
+}
+
+}  // namespace
+
+Status ReadFileToString(Env& env, const std::string& path, std::string* text,
+                        FileStep* failed_step) {
+  if (failed_step != nullptr) *failed_step = FileStep::kNone;
+  text->clear();
+  std::unique_ptr<File> file;
+  Status s = env.OpenFile(path, OpenMode::kRead, &file);
+  if (!s.ok()) return Failed(FileStep::kOpen, s, failed_step);
+  std::string chunk(kReadChunk, '\0');
+  for (uint64_t offset = 0;;) {
+    size_t got = 0;
+    s = file->Read(offset, chunk.data(), chunk.size(), &got);
+    if (!s.ok()) return Failed(FileStep::kRead, s, failed_step);
+    text->append(chunk.data(), got);
+    offset += got;
+    if (got < chunk.size()) break;
+  }
+  s = file->Close();
+  if (!s.ok()) return Failed(FileStep::kClose, s, failed_step);
+  return Status::Ok();
+}
+
+Status WriteFileAtomically(Env& env, const std::string& path, std::string_view data,
+                           FileStep* failed_step) {
+  if (failed_step != nullptr) *failed_step = FileStep::kNone;
+  std::unique_ptr<FileReplacement> replacement;
+  Status s = FileReplacement::Begin(env, path, &replacement);
+  if (!s.ok()) return Failed(FileStep::kOpen, s, failed_step);
+  s = replacement->file()->Write(0, data.data(), data.size());
+  if (!s.ok()) return Failed(FileStep::kWrite, s, failed_step);
+  return replacement->Commit(failed_step);
+}
+
+Status FileReplacement::Begin(Env& env, const std::string& target,
+                              std::unique_ptr<FileReplacement>* out) {
+  std::string resolved;
+  Status s = env.ResolveSymbolicLink(target, &resolved);
+  if (!s.ok()) return s;
+  std::unique_ptr<File> file;
+  std::string temp_path;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    temp_path = TempNameBeside(resolved);
+    s = env.OpenFile(temp_path, OpenMode::kCreateNew, &file);
+    if (s.code() != kErrFileExists) break;
+  }
+  if (!s.ok()) return s;
+  out->reset(new FileReplacement(env, resolved, temp_path, std::move(file)));
+  s = env.CopyPermissions(resolved, temp_path);
+  if (!s.ok()) out->reset();
+  return s;
+}
+
+FileReplacement::~FileReplacement() {
+  if (committed_) return;
+  file_.reset();
+  (void)env_.DeleteFile(temp_path_);
+}
+
+Status FileReplacement::Commit(FileStep* failed_step) {
+  if (failed_step != nullptr) *failed_step = FileStep::kNone;
+  Status s = file_->Sync();
+  if (!s.ok()) return Failed(FileStep::kWrite, s, failed_step);
+  s = file_->Close();
+  file_.reset();
+  if (!s.ok()) return Failed(FileStep::kClose, s, failed_step);
+  s = env_.RenameFile(temp_path_, target_);
+  if (!s.ok()) return Failed(FileStep::kRename, s, failed_step);
+  committed_ = true;
+  s = env_.SyncDirectory(DirectoryPart(target_));
+  if (!s.ok()) return Failed(FileStep::kWrite, s, failed_step);
+  return Status::Ok();
+}
+
+std::string FindProgramFile(Env& env, const std::string& home_directory, const std::string& name) {
+  std::string in_home = AddTrailingSeparator(home_directory) + name;
+  if (env.FileExists(in_home)) return in_home;
+  std::string program = env.ExecutablePath();
+  if (!program.empty()) {
+    std::string beside = DirectoryPart(program) + name;
+    if (env.FileExists(beside)) return beside;
+  }
+  return "";
+}
+
+}  // namespace platform
