@@ -31,13 +31,10 @@ void OnCrash(int sig) {
 
 int main(int argc, char** argv) {
   platform::Env* env = platform::Env::Default();
-  // Command-line text arrives in UTF-8; the program works in code page 437.
+  // Command-line paths arrive as host bytes; the program works in code page 437, keeping the
+  // bytes of characters that have no form there, so every path reaches the file it names.
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg;
-    if (!platform::Utf8ToCp437(argv[i], &arg)) return 1;
-    args.push_back(arg);
-  }
+  for (int i = 1; i < argc; ++i) args.push_back(platform::HostPathToCp437(argv[i]));
 
   // SIGTERM, SIGHUP, SIGINT and SIGQUIT stop the operation as Escape does: the archive or image
   // being made is removed and the files it would have replaced stay as they were.

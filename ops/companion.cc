@@ -16,9 +16,7 @@ namespace {
 // The host's own form of a program path, kept in code page 437 so that the child receives it
 // exactly as the host names it (existing directories in their real case).
 std::string ResolvedPath(platform::Env& env, const std::string& path) {
-  std::string cp437;
-  if (platform::Utf8ToCp437(env.HostPath(path), &cp437)) return cp437;
-  return path;
+  return platform::HostPathToCp437(env.HostPath(path));
 }
 
 // Gives the terminal to the child for the lifetime of the object and takes it back after.

@@ -12,6 +12,7 @@
 #include "ops/erase_file.h"
 #include "ops/image_names.h"
 #include "ops/signal_done.h"
+#include "platform/cp437.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
 #include "ui/raw_window.h"
@@ -115,6 +116,16 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
                                    " characters the catalog can hold.  Please choose a shorter "
                                    "path than " +
                                    names.directory);
+    return AcceptResult::kStayOnFileName;
+  }
+
+  // A catalog location is kept in code page 437: a directory whose name has characters outside
+  // it could only be recorded as some other directory.
+  if (ctx.catalog != nullptr && platform::HasHostBytes(names.directory)) {
+    ui::MessageBox(" Error! ",
+                   "The directory of the image file has characters in its name that the catalog "
+                   "cannot hold.  Please choose another directory than " +
+                       platform::PathForDisplay(names.directory));
     return AcceptResult::kStayOnFileName;
   }
 

@@ -712,6 +712,35 @@ TEST_F(OperationsTest, DirectoryTooLongForTheCatalogIsRefusedBeforeTheRead) {
   EXPECT_FALSE(HostFileExists(deep + "DISK1.RIF"));
 }
 
+TEST_F(OperationsTest, DirectoryTheCatalogCannotNameIsRefusedBeforeTheRead) {
+  FormatDiskette(diskette_, 4, "");
+  const std::string cyrillic = images_ + "\xD0\x90\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2/";  // Архив
+  ASSERT_EQ(mkdir(cyrillic.c_str(), 0777), 0);
+  ASSERT_EQ(chdir(cyrillic.c_str()), 0);
+  ctx_->working.image_path = "DISK1";
+
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the refusal
+  Keys({ui::kKeyEscape});
+  CopyDiskToFile(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Error! "}));
+  EXPECT_EQ(Boxes()[0].text,
+            "The directory of the image file has characters in its name that the catalog cannot "
+            "hold.  Please choose another directory than " + images_ + "?????/");
+  EXPECT_FALSE(HostFileExists(cyrillic + "DISK1.RIF"));
+  EXPECT_TRUE(CatalogRecords().empty());
+
+  // Without a catalog nothing is stored: the image is made in that very directory.
+  ctx_->catalog = nullptr;
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the record that was not added
+  Keys({ui::kKeyEnter});
+  CopyDiskToFile(*ctx_);
+  EXPECT_EQ(ReadHostFile(cyrillic + "DISK1.RIF"), ReadHostFile(diskette_));
+}
+
 TEST_F(OperationsTest, WithoutACatalogTheImageIsMadeAndTheMissingRecordIsSaid) {
   FormatDiskette(diskette_, 4, "");
   ctx_->catalog = nullptr;

@@ -93,34 +93,60 @@ std::string Cp437ToUtf8(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at utf8[i] and its length in bytes; false when malformed.
+bool DecodeUtf8(const std::string& utf8, size_t i, char32_t* cp, size_t* len) {
+  unsigned char c = utf8[i];
+  if (c < 0x80) {
+    *cp = c;
+    *len = 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    *cp = c & 0x1F;
+    *len = 2;
+  } else if ((c & 0xF0) == 0xE0) {
+    *cp = c & 0x0F;
+    *len = 3;
+  } else if ((c & 0xF8) == 0xF0) {
+    *cp = c & 0x07;
+    *len = 4;
+  } else {
+    return false;
+  }
+  if (i + *len > utf8.size()) return false;
+  for (size_t k = 1; k < *len; ++k) {
+    unsigned char cc = utf8[i + k];
+    if ((cc & 0xC0) != 0x80) return false;
+    *cp = (*cp << 6) | (cc & 0x3F);
+  }
+  return true;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The host byte kept at path[i] (a mark and two hex digits), or -1 when there is none.
+int KeptByteAt(const std::string& path, size_t i) {
+  if (path[i] != kHostByteMark || i + 2 >= path.size()) return -1;
+  int high = HexValue(path[i + 1]);
+  int low = HexValue(path[i + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+}  // namespace
+
 bool Utf8ToCp437(const std::string& utf8, std::string* out) {
   std::string result;
   size_t i = 0;
   while (i < utf8.size()) {
-    unsigned char c = utf8[i];
     char32_t cp;
     size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      return false;
-    }
-    if (i + len > utf8.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char cc = utf8[i + k];
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
+    if (!DecodeUtf8(utf8, i, &cp, &len)) return false;
     uint8_t b;
     if (!UnicodeToCp437(cp, &b)) return false;
     result.push_back(static_cast<char>(b));
@@ -128,6 +154,60 @@ bool Utf8ToCp437(const std::string& utf8, std::string* out) {
   }
   *out = std::move(result);
   return true;
+}
+
+std::string HostPathToCp437(const std::string& host) {
+  std::string out;
+  size_t i = 0;
+  while (i < host.size()) {
+    char32_t cp;
+    size_t len = 1;
+    uint8_t b;
+    if (DecodeUtf8(host, i, &cp, &len) && UnicodeToCp437(cp, &b) && b >= 0x20) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      for (size_t k = 0; k < len; ++k) {
+        auto byte = static_cast<unsigned char>(host[i + k]);
+        out += {kHostByteMark, kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+      }
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Cp437PathToHost(const std::string& path) {
+  std::string out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (int byte = KeptByteAt(path, i); byte >= 0) {
+      out.push_back(static_cast<char>(byte));
+      i += 2;
+    } else {
+      out += Cp437ToUtf8(path.substr(i, 1));
+    }
+  }
+  return out;
+}
+
+bool HasHostBytes(const std::string& path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (KeptByteAt(path, i) >= 0) return true;
+  }
+  return false;
+}
+
+std::string PathForDisplay(const std::string& path) {
+  std::string out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (int byte = KeptByteAt(path, i); byte >= 0) {
+      // One "?" for each character: its first byte, never its continuation bytes.
+      if ((byte & 0xC0) != 0x80) out.push_back('?');
+      i += 2;
+    } else {
+      out.push_back(path[i]);
+    }
+  }
+  return out;
 }
 
 uint8_t UpCaseChar(uint8_t c) {

@@ -21,6 +21,21 @@ std::string Cp437ToUtf8(const std::string& text);
 // or the UTF-8 is malformed.
 bool Utf8ToCp437(const std::string& utf8, std::string* out);
 
+// Host paths. A path the host gives (an environment variable, the current directory, a
+// directory's entries, a command-line argument) may hold characters with no code page 437 form;
+// they are kept as their host bytes, each byte written as kHostByteMark and two upper-case hex
+// digits, so the path reaches the same file again and never another one. Characters that would
+// come out as code page 437 control codes are kept the same way. Upper-casing leaves the marks
+// and digits as they are.
+inline constexpr char kHostByteMark = '\x01';
+std::string HostPathToCp437(const std::string& host);
+// The host's bytes for a program path: kept bytes as they were, the rest as UTF-8.
+std::string Cp437PathToHost(const std::string& path);
+// True when the path holds kept host bytes: it cannot be stored or shown in code page 437.
+bool HasHostBytes(const std::string& path);
+// The path for a message: one "?" for each character kept as host bytes.
+std::string PathForDisplay(const std::string& path);
+
 // Upper-casing as the toolkit does it: a-z, and 128-165 through the code page 437 case map.
 uint8_t UpCaseChar(uint8_t c);
 std::string UpCase(const std::string& text);

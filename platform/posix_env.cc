@@ -78,21 +78,6 @@ time_t ToTimeT(const DateTime& dt) {
   return mktime(&tm_local);
 }
 
-// A host name to the program's code page; characters without a code page 437 form become "?".
-std::string HostNameToCp437(const std::string& utf8) {
-  std::string out;
-  if (Utf8ToCp437(utf8, &out)) return out;
-  out.clear();
-  for (unsigned char c : utf8) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if ((c & 0xC0) != 0x80) {
-      out.push_back('?');
-    }
-  }
-  return out;
-}
-
 uint8_t AttributesOf(const std::string& name, const struct stat& st) {
   uint8_t attributes = 0;
   if (S_ISDIR(st.st_mode)) {
@@ -354,7 +339,7 @@ class PosixEnv : public Env {
   // Turns a program path into the host path: "/" separators, UTF-8, and each existing component
   // matched case-insensitively when the exact name is absent.
   std::string HostPath(const std::string& path) override {
-    std::string p = Cp437ToUtf8(NormalizeSeparators(path));
+    std::string p = Cp437PathToHost(NormalizeSeparators(path));
     if (p.empty()) return p;
     std::string out = p[0] == '/' ? "/" : "";
     size_t i = p[0] == '/' ? 1 : 0;
@@ -549,7 +534,7 @@ class PosixEnv : public Env {
       std::string full = AddTrailingSeparator(host) + name;
       if (::stat(full.c_str(), &st) != 0) continue;
       DirEntry entry;
-      entry.name = HostNameToCp437(name);
+      entry.name = HostPathToCp437(name);
       entry.attributes = AttributesOf(name, st);
       entry.size = static_cast<uint64_t>(st.st_size);
       entry.modified = FromTimeT(st.st_mtime);
@@ -577,13 +562,13 @@ class PosixEnv : public Env {
 
   std::string GetEnvironment(const std::string& name) override {
     const char* value = ::getenv(name.c_str());
-    return value == nullptr ? std::string() : HostNameToCp437(value);
+    return value == nullptr ? std::string() : HostPathToCp437(value);
   }
 
   std::string GetCurrentDirectory() override {
     char buf[PATH_MAX];
     if (::getcwd(buf, sizeof buf) == nullptr) return "/";
-    return HostNameToCp437(buf);
+    return HostPathToCp437(buf);
   }
 
   Status SetCurrentDirectory(const std::string& path) override {
@@ -598,7 +583,7 @@ class PosixEnv : public Env {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return "";
-    return HostNameToCp437(std::string(buf, static_cast<size_t>(n)));
+    return HostPathToCp437(std::string(buf, static_cast<size_t>(n)));
   }
 
   DateTime Now() override {
@@ -636,7 +621,7 @@ class PosixEnv : public Env {
     std::string host = HostPath(program);
     std::vector<std::string> host_args;
     host_args.reserve(argv.size());
-    for (const std::string& a : argv) host_args.push_back(Cp437ToUtf8(a));
+    for (const std::string& a : argv) host_args.push_back(Cp437PathToHost(a));
     std::vector<char*> args;
     for (std::string& a : host_args) args.push_back(a.data());
     args.push_back(nullptr);
