@@ -216,7 +216,7 @@ TEST_F(SettingsFileTest, ReadIniVersion) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(SettingsFileTest, DirectoryOfThatNameCountsAsMissingAndCannotBeReplaced) {
+TEST_F(SettingsFileTest, DirectoryOfThatNameCountsAsMissingAndCannotBeOpened) {
   ASSERT_TRUE(env_->CreateDirectory(IniPath()).ok());
   AnswerBoxes(2);
   Settings settings;
@@ -224,8 +224,16 @@ TEST_F(SettingsFileTest, DirectoryOfThatNameCountsAsMissingAndCannotBeReplaced) 
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].title, " Information ");
   EXPECT_EQ(Boxes()[1].title, " Error! ");
-  EXPECT_EQ(Boxes()[1].text, "Could not erase the file " + IniPath() + ".");
+  EXPECT_EQ(Boxes()[1].text, "The file " + IniPath() + " could not be opened.");
   EXPECT_EQ(settings, Defaults());
+
+  // Settings changed later (a dialog, the exit) are kept in memory and said not saved the same way.
+  settings.DefaultDrive = 'B';
+  AnswerBoxes(1);
+  SaveSettings(File(env_), settings);
+  ASSERT_EQ(Boxes().size(), 3u);
+  EXPECT_EQ(Boxes()[2].text, "The file " + IniPath() + " could not be opened.");
+  EXPECT_EQ(settings.DefaultDrive, 'B');
   EXPECT_TRUE(env_->DirectoryExists(IniPath()));
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"TARVOLIN.INI"});
 }
