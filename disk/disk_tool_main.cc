@@ -19,6 +19,7 @@
 #include "disk/drive_factory.h"
 #include "disk/format.h"
 #include "disk/imaging.h"
+#include "platform/cp437.h"
 #include "platform/env.h"
 
 namespace {
@@ -124,7 +125,12 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--format" && command == "write") {
       format_blank = true;
     } else if (args[i] == "--label" && command == "format" && i + 1 < args.size()) {
-      label = args[++i];
+      // Labels are stored in code page 437, as DOS keeps them; the argument arrives as UTF-8.
+      if (!platform::Utf8ToCp437(args[++i], &label)) {
+        std::fprintf(stderr, "Error!: The volume label %s has characters a DOS label cannot hold.\n",
+                     args[i].c_str());
+        return 1;
+      }
     } else {
       return Usage();
     }

@@ -1,7 +1,8 @@
 #!/bin/bash
 # tarvolin-disk on a bad day: every failing read, write and format ends, within moments, with a
 # message on standard error and status 1; a failed read leaves nothing at its target, and a file
-# that stood there before stays whole.
+# that stood there before stays whole; a volume label DOS cannot hold is refused, and one it can is
+# stored in code page 437 (judged by mtools too).
 # Usage: disk_tool_test.sh PATH/TO/tarvolin-disk. Exits 77 (skipped) without mkfs.fat.
 set -u
 tool=$1
@@ -55,6 +56,24 @@ expect_failure "write, unreadable boot sector" "Write Error!: Uncorrectable CRC 
 expect_failure "write, unreadable boot sector, verified format" "Format Failed!: Disk bad" \
   env TARVOLIN_DRIVE_A="$work/badboot.img" "$tool" write A 1.44M "$work/DISK1.RIF" --format \
   --verify
+
+# Volume labels: refused as DOS FORMAT refuses them, and kept in code page 437.
+: >"$work/label.img"
+expect_failure "format, label with a character DOS refuses" \
+  'Error!: The character "*" is not allowed in a volume label.' \
+  env TARVOLIN_DRIVE_A="$work/label.img" "$tool" format A 1.44M --label "DISK*1"
+expect_failure "format, label outside code page 437" \
+  "Error!: The volume label €URO has characters a DOS label cannot hold." \
+  env TARVOLIN_DRIVE_A="$work/label.img" "$tool" format A 1.44M --label "€URO"
+if [[ -s $work/label.img ]]; then fail "format: a refused label still formatted the diskette"; fi
+if TARVOLIN_DRIVE_A="$work/label.img" "$tool" format A 1.44M --label "Äpfel" 2>"$work/err" &&
+  [[ $(od -An -tx1 -j $((19 * 512)) -N 12 "$work/label.img" | tr -d ' \n') == \
+    8e5046454c20202020202008 ]] &&
+  MTOOLS_SKIP_CHECK=1 mlabel -s -i "$work/label.img" :: | grep -q "PFEL"; then
+  pass "format, label in code page 437"
+else
+  fail "format, label in code page 437"
+fi
 
 # Reading.
 expect_failure "read, no diskette" "Error!: Disk timed out" \

@@ -2,6 +2,7 @@
 #include "disk/fat12.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace disk {
 
@@ -35,14 +36,30 @@ uint16_t DosDate(const platform::DateTime& t) {
   return static_cast<uint16_t>((t.year - 1980) * 512 + t.month * 32 + t.day);
 }
 
+std::string VolumeLabelProblem(const std::string& label) {
+  static constexpr std::string_view kNotAllowed = "\"*+,./:;<=>?[\\]|";
+  for (char c : label.substr(0, 11)) {
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
+      return "Control characters are not allowed in a volume label.";
+    }
+    if (kNotAllowed.find(c) != std::string_view::npos) {
+      return std::string("The character \"") + c + "\" is not allowed in a volume label.";
+    }
+  }
+  return "";
+}
+
 void EncodeVolumeLabel(const std::string& label, const platform::DateTime& now,
                        std::span<uint8_t, kDirectoryEntrySize> entry) {
+  constexpr uint8_t kFreeEntryMark = 0xE5;
+  constexpr uint8_t kLeadingE5 = 0x05;
   std::fill(entry.begin(), entry.end(), 0);
   for (size_t i = 0; i < 11; ++i) {
     char c = i < label.size() ? label[i] : ' ';
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     entry[i] = static_cast<uint8_t>(c);
   }
+  if (entry[0] == kFreeEntryMark) entry[0] = kLeadingE5;
   entry[11] = 0x08;
   uint16_t time = DosTime(now);
   uint16_t date = DosDate(now);

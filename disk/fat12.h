@@ -39,8 +39,14 @@ bool MarkBadCluster(std::span<uint8_t> fat, uint32_t sector, uint32_t first_data
 uint16_t DosTime(const platform::DateTime& t);
 uint16_t DosDate(const platform::DateTime& t);
 
+// Empty when label (its first 11 characters) can stand in a volume label entry; otherwise the
+// message that refuses it, as DOS FORMAT refuses a label: control characters and the characters
+// " * + , . / : ; < = > ? [ \ ] | are not allowed. Blanks and code page 437 characters above 7Fh are.
+std::string VolumeLabelProblem(const std::string& label);
+
 // Writes the volume label entry for label (its first 11 characters, a-z upper-cased, blank
-// padded) into the 32 bytes at entry, zeroing the rest of the entry.
+// padded; a leading E5h, which would mark the entry free, stored as 05h) into the 32 bytes at
+// entry, zeroing the rest of the entry.
 void EncodeVolumeLabel(const std::string& label, const platform::DateTime& now,
                        std::span<uint8_t, kDirectoryEntrySize> entry);
 

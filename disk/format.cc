@@ -209,6 +209,10 @@ bool FormatDiskette(DiskContext& ctx, char drive_letter, DiskClass disk_class, b
     ctx.ui.MessageBox(" Error! ", "Cannot format a non-floppy drive!");
     return false;
   }
+  if (std::string problem = VolumeLabelProblem(label); !problem.empty()) {
+    ctx.ui.MessageBox(" Error! ", problem);
+    return false;
+  }
   auto bios_drive = static_cast<uint8_t>(drive_letter - 'A');
   BiosDriveType media = BiosTypeForClass(disk_class);
   DiskStatus status;

@@ -38,7 +38,8 @@ DiskStatus FormatDisk(DiskDrives& drives, platform::Env& env, uint8_t bios_drive
 
 // Formats the diskette in drive ('A' or 'B') as disk_class under the " Formatting Diskette "
 // progress window; Escape aborts. Shows " Format Failed! " with the status text on failure (and
-// " Error! " "Cannot format a non-floppy drive!" for any other letter). True on success.
+// " Error! " "Cannot format a non-floppy drive!" for any other letter, or " Error! " with the
+// VolumeLabelProblem of a label DOS cannot hold, before the diskette is touched). True on success.
 bool FormatDiskette(DiskContext& ctx, char drive_letter, DiskClass disk_class, bool verify,
                     const std::string& label);
 

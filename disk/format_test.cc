@@ -359,5 +359,45 @@ TEST_F(FormatDisketteTest, FailuresShowTheirText) {
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Format Failed! |Invalid drive or type"});
 }
 
+TEST_F(FormatDisketteTest, ALabelDosCannotHoldIsRefusedBeforeTheDisketteIsTouched) {
+  WriteHostFile(path_, {});
+  Install(4);
+  auto ctx = Context();
+  for (char c : std::string("*?.\"/\\[]:;|=,+<>")) {
+    SCOPED_TRACE(c);
+    ui_.events.clear();
+    EXPECT_FALSE(FormatDiskette(ctx, 'A', 3, false, std::string("DISK") + c + "1"));
+    EXPECT_EQ(ui_.events, std::vector<std::string>{std::string("box| Error! |The character \"") +
+                                                   c + "\" is not allowed in a volume label."});
+  }
+  ui_.events.clear();
+  EXPECT_FALSE(FormatDiskette(ctx, 'A', 3, false, "TAB\tLABEL"));
+  EXPECT_EQ(ui_.events, std::vector<std::string>{
+                            "box| Error! |Control characters are not allowed in a volume label."});
+  EXPECT_TRUE(ReadHostFile(path_).empty());
+}
+
+TEST_F(FormatTest, LabelsDosAllows) {
+  struct Case {
+    std::string label;
+    std::string entry_name;  // the 11 bytes of the label entry
+  } cases[] = {
+      {"my disk", "MY DISK    "},
+      {"(1)-A_B!#$%", "(1)-A_B!#$%"},
+      {"\x82t\xE9", "\x82T\xE9        "},           // code page 437 letters are kept as they are
+      {"\xE5LPHA", "\x05LPHA      "},                  // a leading E5h is stored as 05h, as DOS does
+      {"ELEVEN CHAR*", "ELEVEN CHAR"},                  // only the first 11 characters count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteHostFile(path_, {});
+    Install(4);
+    ASSERT_EQ(Format(4, false, 0, c.label), 0);
+    auto root = Sector(ReadHostFile(path_), 20);
+    EXPECT_EQ(std::string(root.begin(), root.begin() + 11), c.entry_name);
+    EXPECT_EQ(root[11], 0x08);
+  }
+}
+
 }  // namespace
 }  // namespace disk

@@ -1,6 +1,7 @@
 // Format A Diskette: the " Disk Formatting Options " dialog and the format of one diskette.
 #include "ops/format_a_diskette.h"
 
+#include "disk/fat12.h"
 #include "disk/format.h"
 #include "disk/screen_interaction.h"
 #include "ops/disk_access.h"
@@ -13,6 +14,11 @@
 namespace ops {
 
 AcceptResult AcceptFormat(AppContext& ctx, disk::Interaction& io, const FormatFields& fields) {
+  // A label DOS cannot hold is refused before the user is asked for a diskette.
+  if (std::string problem = disk::VolumeLabelProblem(fields.label); !problem.empty()) {
+    ui::MessageBox(" Error! ", problem);
+    return AcceptResult::kStayOnLabel;
+  }
   if (!ui::InsertDiskettePrompt()) return AcceptResult::kStayOnFirstField;
   ctx.working.drive_letter = fields.drive_letter;
   ctx.working.disk_class = fields.disk_class;
@@ -44,16 +50,22 @@ void FormatADiskette(AppContext& ctx) {
                    'B');
   AddDiskTypeGroup(d, "Disk &Type.....:", 3, 17, kFormatHelp, &fields.disk_class);
   ui::AddYesNoField(d, "&Verify Disk?..:", 5, 2, 5, 18, kFormatHelp, &fields.verify);
-  ui::AddTextField(d, "Volume &Label..:", 7, 2, 'X', 7, 18, 11, 11, kFormatHelp, &fields.label);
+  ui::TextField& label_field = ui::AddTextField(d, "Volume &Label..:", 7, 2, 'X', 7, 18, 11, 11,
+                                                kFormatHelp, &fields.label);
   ui::AddStandardButtons(d, kFormatHelp);
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;
 
   disk::ScreenInteraction screen(ctx.version_text);
   while (d.Run() == ui::kCmdSelect) {
-    if (AcceptFormat(ctx, screen, fields) == AcceptResult::kClose) return;
+    AcceptResult result = AcceptFormat(ctx, screen, fields);
+    if (result == AcceptResult::kClose) return;
     d.ReloadFields();
-    d.FocusFirst();
+    if (result == AcceptResult::kStayOnLabel) {
+      d.FocusControl(&label_field);
+    } else {
+      d.FocusFirst();
+    }
   }
 }
 

@@ -21,7 +21,8 @@ struct FormatFields {
   std::string label;  // at most 11 characters
 };
 
-// The "O&k" steps: the insert-diskette prompt (Cancel keeps the dialog, nothing stored), the drive
+// The "O&k" steps: a label DOS cannot hold refused in an " Error! " box (the dialog stays on the
+// label), the insert-diskette prompt (Cancel keeps the dialog, nothing stored), the drive
 // and class stored into ctx.working, FormatDiskette, and the completion signal only after a
 // successful format.
 AcceptResult AcceptFormat(AppContext& ctx, disk::Interaction& io, const FormatFields& fields);

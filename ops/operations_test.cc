@@ -1107,6 +1107,29 @@ TEST_F(OperationsTest, FormatWritesTheLabelUpperCasedAndSignalsDone) {
   EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "}));
 }
 
+TEST_F(OperationsTest, ALabelDosCannotHoldIsRefusedAndTheDialogStaysOnIt) {
+  WriteHostFile(diskette_, "");
+
+  std::vector<ui::Key> keys = {ui::AltKey('L')};
+  for (unsigned char c : std::string("disk*1")) keys.push_back(ui::KeyForChar(c));
+  keys.push_back(ui::kKeyEnter);
+  Keys(keys);
+  Keys({ui::kKeyEnter});  // the error box
+  // The cursor is back on the label: the label is typed again, and O&k goes on to the prompt.
+  keys.assign(6, ui::kKeyBackspace);
+  keys.insert(keys.begin(), ui::kKeyEnd);
+  for (unsigned char c : std::string("disk1")) keys.push_back(ui::KeyForChar(c));
+  keys.push_back(ui::kKeyEnter);
+  Keys(keys);
+  Keys({ui::kKeyEscape});  // Cancel at the insert prompt
+  Keys({ui::kKeyEscape});  // and the dialog is closed
+  FormatADiskette(*ctx_);
+
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Error! ", " Warning! "}));
+  EXPECT_EQ(Boxes()[0].text, "The character \"*\" is not allowed in a volume label.");
+  EXPECT_EQ(ReadHostFile(diskette_), "");
+}
+
 TEST_F(OperationsTest, CancelAtTheFormatPromptStoresNothing) {
   WriteHostFile(diskette_, "");
   ctx_->working.disk_class = disk::kFloppy144;
