@@ -60,13 +60,13 @@ void LoadSettings(const SettingsFile& file, Settings* settings) {
 }
 
 void SaveSettings(const SettingsFile& file, const Settings& settings) {
-  // The new text replaces the old file only once it is complete and on the device; deleting the old
-  // file first would lose every setting to a crash or a full disk.
   // A directory of that name can never be replaced by the file: say so before writing anything.
   if (file.env->DirectoryExists(file.path)) {
     ui::MessageBox(kErrorTitle, "The file " + file.path + " could not be opened.");
     return;
   }
+  // The new text replaces the old file only once it is complete and on the device; deleting the old
+  // file first would lose every setting to a crash or a full disk.
   platform::FileStep step;
   platform::Status status = platform::WriteFileAtomically(
       *file.env, file.path, FormatSettings(settings, file.version_number), &step);
