@@ -21,6 +21,7 @@
 #include "disk/imaging.h"
 #include "platform/cp437.h"
 #include "platform/env.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -55,34 +56,23 @@ class ConsoleInteraction : public disk::Interaction {
   bool showed_box_ = false;
 };
 
-// Reads the diskette into a file beside image, reserved under a name of its own, and renames it
-// over image only once it is complete and on the device: a failed read leaves nothing behind and
-// an older file at image whole.
+// Reads the diskette into a temporary file beside image and puts it in place only once it is
+// complete and on the device: a failed read leaves nothing behind and an older file at image whole.
 bool ReadIntoPlace(disk::DiskContext& ctx, char drive, disk::DiskClass disk_class,
                    const std::string& image) {
-  platform::Env& env = ctx.env;
-  std::string temp;
-  std::unique_ptr<platform::File> reserved;
-  for (int n = 0; !reserved; ++n) {
-    temp = image + ".part" + std::to_string(n);
-    platform::Status status = env.OpenFile(temp, platform::OpenMode::kCreateNew, &reserved);
-    if (!status.ok() && status.code() != platform::kErrFileExists) {
-      ctx.ui.MessageBox(" Error! ", "Could not create a file beside " + image + ": " +
-                                        status.message());
-      return false;
-    }
+  std::unique_ptr<platform::FileReplacement> replacement;
+  platform::Status status = platform::FileReplacement::Begin(ctx.env, image, &replacement);
+  if (!status.ok()) {
+    ctx.ui.MessageBox(" Error! ", "Could not create a file beside " + image + ": " +
+                                      status.message());
+    return false;
   }
-  reserved.reset();
-  bool ok = disk::ReadDiskToImage(ctx, drive, disk_class, temp);
-  std::unique_ptr<platform::File> written;
-  if (ok && !(env.OpenFile(temp, platform::OpenMode::kRead, &written).ok() &&
-              written->Sync().ok() && env.RenameFile(temp, image).ok())) {
+  if (!disk::ReadDiskToImage(ctx, drive, disk_class, replacement->temp_path())) return false;
+  if (!replacement->Commit().ok()) {
     ctx.ui.MessageBox(" Error! ", "Could not put the image file in place at " + image + ".");
-    ok = false;
+    return false;
   }
-  written.reset();
-  if (!ok) (void)env.DeleteFile(temp);
-  return ok;
+  return true;
 }
 
 int Usage() {
