@@ -67,7 +67,8 @@ ImageSizes AddImageRecord(AppContext& ctx, const std::string& rif, bool compress
   ImageNames names = ImageNamesFor(rif);
   record->reserved = 0;
   record->filename = (names.base + (compress ? ".ZIP" : ".RIF")).substr(0, kFilenameCapacity);
-  record->location = names.directory.substr(0, kLocationCapacity);
+  // One directory, one spelling: the host's, not the case it was typed in.
+  record->location = HostSpelling(*ctx.env, names.directory).substr(0, kLocationCapacity);
   record->disk_type = disk_class;
   record->compressed = compress ? 1 : 0;
   platform::DateTime today = ctx.env->Now();

@@ -41,6 +41,10 @@ ImageNames ImageNamesFor(const std::string& normalized) {
   return names;
 }
 
+std::string HostSpelling(platform::Env& env, const std::string& directory) {
+  return platform::AddTrailingSeparator(platform::HostPathToCp437(env.HostPath(directory)));
+}
+
 uint64_t FileSizeOf(platform::Env& env, const std::string& path) {
   if (!env.FileExists(path)) return 0;
   uint64_t size = 0;

@@ -20,6 +20,7 @@
 #include "ops/copy_file_to_disk.h"
 #include "ops/format_a_diskette.h"
 #include "ops/image_names.h"
+#include "platform/cp437.h"
 #include "platform/fault_env.h"
 #include "ui/dialog_build.h"
 #include "ui/term/headless_terminal.h"
@@ -619,6 +620,34 @@ TEST_F(OperationsTest, TypedLowerCaseRelativeNameIsMadeFromTheCurrentDirectory) 
 
   EXPECT_EQ(ReadHostFile(images_ + "LONGFILE.RIF").size(), k144Size);
   EXPECT_EQ(ctx_->working.image_path, images_ + "LONGFILE.RIF");
+}
+
+TEST_F(OperationsTest, ADirectoryIsRecordedInTheHostsOwnSpellingHoweverItWasReached) {
+  FormatDiskette(diskette_, 4, "");
+  ctx_->working.compress = false;
+  // Typed in upper case as the dialog shows it, and taken from the current directory.
+  struct Case {
+    const char* name;
+    std::string typed;
+  } cases[] = {
+      {"typed in upper case", platform::UpCase(images_) + "DISK1"},
+      {"from the current directory", "disk2"},
+  };
+  ASSERT_EQ(chdir(images_.c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx_->working.image_path = c.typed;
+    Keys({ui::kKeyEnter});  // O&k
+    Keys({ui::kKeyEnter});  // insert prompt
+    Keys({ui::kKeyEnter});  // " Complete "
+    CopyDiskToFile(*ctx_);
+  }
+  std::vector<catalog::CatalogRecord> records = CatalogRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].filename, "DISK1.RIF");
+  EXPECT_EQ(records[0].location, images_);
+  EXPECT_EQ(records[1].filename, "DISK2.RIF");
+  EXPECT_EQ(records[1].location, images_);
 }
 
 TEST_F(OperationsTest, DescriptionsAreReachedByTheirDigitHotKeys) {
