@@ -16,6 +16,8 @@ isam::OpenOptions CatalogFile::StoreOptions(const CatalogOptions& options) {
   o.network = options.network;
   o.store_empty_keys = true;
   o.build_key = BuildKey;
+  o.check_record = RecordLayoutProblem;
+  o.record_length = kRecordLength;
   return o;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "catalog/isam/test_util.h"
 
@@ -138,6 +139,33 @@ TEST_F(CatalogFileTest, IndexMissingThenRebuilt) {
   isam::VerifyReport report;
   ASSERT_TRUE(cat_->Verify(&report).ok());
   EXPECT_TRUE(report.sound);
+}
+
+TEST_F(CatalogFileTest, VerifyFindsCountedStringsBeyondTheirCapacity) {
+  OpenNew();
+  Add("GOOD.RIF");
+  Add("BAD.RIF");
+  ASSERT_TRUE(cat_->Close().ok());
+  cat_.reset();
+  // The length byte of record 2's description 3 says 51 characters in a field of 50.
+  const std::string dat = dir_.File("TARVOLIN.DAT");
+  std::fstream f(dat, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(2 * kRecordLength + 146 + 51 * 2);
+  f.put(static_cast<char>(51));
+  f.close();
+  OpenNew();
+  isam::VerifyReport report;
+  ASSERT_TRUE(cat_->Verify(&report).ok());
+  EXPECT_FALSE(report.sound);
+  ASSERT_FALSE(report.problems.empty());
+  EXPECT_EQ(report.problems[0], "data file: slot 2: description 3 length 51 exceeds its capacity 50");
+}
+
+TEST_F(CatalogFileTest, AnOldLayoutOpenedAsTheCurrentOneIsRefused) {
+  isam::FileblockSpec old_spec = CatalogSpec();
+  old_spec.record_length = kOldRecordLength;
+  ASSERT_TRUE(store_->CreateFileblock(CatalogFile::BaseName(dir_.path()), old_spec).ok());
+  EXPECT_EQ(CatalogFile::Open(store_.get(), dir_.path(), {}, &cat_).code(), isam::kErrConsistency);
 }
 
 TEST_F(CatalogFileTest, ConvertsAVersion101Catalog) {

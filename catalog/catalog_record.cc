@@ -54,6 +54,35 @@ CatalogRecord DecodeCommon(const uint8_t* in) {
   return r;
 }
 
+}  // namespace
+
+std::string RecordLayoutProblem(const isam::Record& image) {
+  if (image.size() < static_cast<size_t>(kOldRecordLength)) return "record shorter than its layout";
+  struct Field {
+    const char* name;
+    size_t offset;
+    size_t capacity;
+  };
+  std::vector<Field> fields = {{"filename", kFilenameOffset, kFilenameCapacity},
+                               {"location", kLocationOffset, kLocationCapacity}};
+  for (int n = 0; n < kDescriptionLines; ++n) {
+    fields.push_back({"description", kDescriptionOffset + kDescriptionSize * n,
+                      kDescriptionCapacity});
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field& f = fields[i];
+    if (image[f.offset] > f.capacity) {
+      std::string name = f.name;
+      if (i >= 2) name += " " + std::to_string(i - 1);
+      return name + " length " + std::to_string(image[f.offset]) + " exceeds its capacity " +
+             std::to_string(f.capacity);
+    }
+  }
+  return std::string();
+}
+
+namespace {
+
 // The counted field an index is built on, straight from the image.
 std::string IndexField(const isam::Record& image, int index) {
   if (image.size() < static_cast<size_t>(kOldRecordLength)) return std::string();

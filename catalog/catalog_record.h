@@ -79,6 +79,9 @@ isam::FileblockSpec CatalogSpec();
 std::string BuildKey(const isam::Record& image, int index);
 // The key a typed search text gives for an index: upper-cased and cut alike.
 std::string SearchKeyFor(const std::string& text, int index);
+// What is wrong with a stored image's layout, "" when nothing: a counted string whose length byte
+// exceeds its field's capacity.
+std::string RecordLayoutProblem(const isam::Record& image);
 // Byte-for-byte equality of two record images over all 662 bytes.
 bool EqualRecords(const isam::Record& a, const isam::Record& b);
 // ConvertRec: an old 658-byte image to a 662-byte one dated today. False for a free slot (first

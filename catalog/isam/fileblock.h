@@ -39,6 +39,8 @@ struct FileblockSpec {
 using KeyBuilder = std::function<std::string(const Record& record, int k)>;
 // Called after each record of a rebuild pass: index (0 for the data pass), records read, written.
 using ProgressFn = std::function<void(int index, int32_t read, int32_t written)>;
+// What is wrong with a record in use by its own layout (for Verify), "" when nothing.
+using RecordCheck = std::function<std::string(const Record& record)>;
 // Turns an old record image into a new one; false skips the record (a free slot).
 using ConvertFn = std::function<bool(const Record& old_image, Record* new_image)>;
 
@@ -49,6 +51,10 @@ struct OpenOptions {
   bool network = false;
   bool store_empty_keys = true;
   KeyBuilder build_key;
+  RecordCheck check_record;
+  // The record length the caller's records have; 0 takes the data file's. A data file of another
+  // record length is refused (10170) rather than read with the wrong slots.
+  int32_t record_length = 0;
 };
 
 // What Verify found: a summary, and the first problems in words.
@@ -77,13 +83,16 @@ class Store {
   // DIA files first. 10020 record length below 21, 10050 more than 100 indexes, 10055 a key length
   // outside 1-30, 9500 + DOS error when a file cannot be written.
   IsamStatus CreateFileblock(const std::string& name, const FileblockSpec& shape);
-  // Opens name's fileblock, replaying a journal left in its dialog file. 9903 no data file, 10010
-  // the data file is marked open (a crash outside save mode) or the index is missing, 10060 more
-  // than 100 indexes, 10120/10121/10122 an index header that does not fit, 10180 a journal that
-  // cannot be replayed, 10430 a journal on a read-only open, 10140 when the sharing modes clash
-  // (opened outside network mode elsewhere, or opened elsewhere while this open is outside
-  // network mode). In network mode also 10355 (open serialisation byte locked), 10480 (the host
-  // does not enforce locks), 10306 (50 stations open), 10360 (a journal while others are open).
+  // Opens name's fileblock, replaying a journal left in its dialog file. 9903 no data file; 10010
+  // the data file is marked open (a crash outside save mode), the index is missing, or a journal
+  // cannot be read (the data file is whole: a rebuild keeps every record); 10060 more than 100
+  // indexes; 10120/10121/10122 an index header that does not fit; 10170 a record length other
+  // than options.record_length, or a data file shorter than its header says; 10180 a journal
+  // that cannot be written back; 10430 a pending journal on a read-only open; 10140 when the
+  // sharing modes clash (opened outside network mode elsewhere, or opened elsewhere while this
+  // open is outside network mode). In network mode also 10355 (open serialisation byte locked),
+  // 10480 (the host does not enforce locks), 10306 (50 stations open), 10360 (a journal while
+  // others are open).
   IsamStatus OpenFileblock(const std::string& name, const OpenOptions& options,
                            std::unique_ptr<Fileblock>* fileblock);
   // Copies every record in use into a fresh data file (the old one kept as SAV meanwhile), builds
@@ -144,8 +153,9 @@ class Fileblock {
   IsamStatus NextKey(int k, std::string* key, int32_t* ref);
   IsamStatus PrevKey(int k, std::string* key, int32_t* ref);
 
-  // Checks headers, free chains and every index against the records (keys equal to build_key, every
-  // record in use exactly once, nothing for a free slot).
+  // Checks headers, the data file's length, free chains, every record in use by check_record, and
+  // every index against the records (keys equal to build_key, every record in use exactly once,
+  // nothing for a free slot).
   IsamStatus Verify(VerifyReport* report);
 
   int key_count() const { return pager_->key_count(); }

@@ -171,7 +171,11 @@ TEST_F(FileblockTest, OpeningErrorsFromDamagedFiles) {
       {"OpenFlag 1", 20, {1}, false, kErrNeedsReindex},
       {"index missing", 0, {}, true, kErrNeedsReindex},
       {"KeyCount 101", 16, {101}, false, kErrTooManyKeys},
+      {"RecordLength 658 where 662 is expected", 12, {0x92, 0x02}, false, kErrConsistency},
+      {"SlotCount 5 in a file of one slot", 8, {5}, false, kErrConsistency},
   };
+  OpenOptions options = TestOptions();
+  options.record_length = 662;
   for (const Case& c : cases) {
     Create();
     if (c.delete_ix) std::filesystem::remove(dir_.File("TARVOLIN.IX"));
@@ -182,7 +186,7 @@ TEST_F(FileblockTest, OpeningErrorsFromDamagedFiles) {
       std::copy(c.bytes.begin(), c.bytes.end(), file.begin() + (in_ix ? c.offset - 662 : c.offset));
       WriteHostFile(path, file);
     }
-    EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), c.code) << c.what;
+    EXPECT_EQ(store_->OpenFileblock(name_, options, &fb_).code(), c.code) << c.what;
   }
   std::filesystem::remove(dir_.File("TARVOLIN.DAT"));
   EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), kErrFileNotFound);
@@ -437,8 +441,18 @@ TEST_F(FileblockTest, DialogFileOutsideSaveModeIsReplayedThenDeleted) {
   EXPECT_EQ(ref, 1);
   EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.DAT")).size(), 662u);
   fb_.reset();
-  WriteHostFile(dir_.File("TARVOLIN.DIA"), {0, 0x01, 0x02});  // tag 513: not a journal record
-  EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), kErrRepairFailed);
+  Create();
+  Open();
+  Add({"AGAIN"});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  // A journal that cannot be read (tag 513 is no record) while the data file is whole: the open
+  // asks for the index to be rebuilt, and the rebuild keeps the record.
+  WriteHostFile(dir_.File("TARVOLIN.DIA"), {0, 0x01, 0x02});
+  EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), kErrNeedsReindex);
+  ASSERT_TRUE(store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_).ok());
+  EXPECT_EQ(fb_->UsedRecords(), 1);
+  ExpectSound();
 }
 
 TEST_F(FileblockTest, BrokenFreeChainsAreConsistencyErrors) {
@@ -461,6 +475,29 @@ TEST_F(FileblockTest, BrokenFreeChainsAreConsistencyErrors) {
   VerifyReport report;
   ASSERT_TRUE(fb_->Verify(&report).ok());
   EXPECT_FALSE(report.sound);
+}
+
+TEST_F(FileblockTest, VerifyChecksTheDataFileLengthAndEachRecord) {
+  Create();
+  Open();
+  for (int i = 0; i < 3; ++i) Add({"V" + std::to_string(i)});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  // A slot beyond the header's count: a rebuild would take it for a record.
+  std::vector<uint8_t> dat = ReadHostFile(dir_.File("TARVOLIN.DAT"));
+  dat.resize(dat.size() + 662, 0);
+  WriteHostFile(dir_.File("TARVOLIN.DAT"), dat);
+  OpenOptions options = TestOptions();
+  options.check_record = [](const Record& r) {
+    return testing::Field(r, 1) == "V1" ? std::string("V1 is refused") : std::string();
+  };
+  ASSERT_TRUE(store_->OpenFileblock(name_, options, &fb_).ok());
+  VerifyReport report;
+  ASSERT_TRUE(fb_->Verify(&report).ok());
+  EXPECT_FALSE(report.sound);
+  ASSERT_EQ(report.problems.size(), 2u);
+  EXPECT_EQ(report.problems[0], "data file: header counts 3 slots but the file is 3310 bytes long");
+  EXPECT_EQ(report.problems[1], "data file: slot 2: V1 is refused");
 }
 
 TEST_F(FileblockTest, DamagedIndexPagesGiveErrorsNotCrashes) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 #include "catalog/isam/errors.h"
 
 namespace isam {
@@ -237,6 +239,51 @@ int ParseJournal(const uint8_t* data, size_t size, const std::vector<int>& key_l
     }
     records->push_back(std::move(r));
   }
+}
+
+namespace {
+
+uint32_t Crc32(const uint8_t* data, size_t n) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (n > 0) {
+    const uInt chunk = static_cast<uInt>(std::min<size_t>(n, 1u << 30));
+    crc = crc32(crc, data, chunk);
+    data += chunk;
+    n -= chunk;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+}  // namespace
+
+void SealJournal(std::vector<uint8_t>* out) {
+  uint8_t* p = out->data();
+  const size_t n = out->size() - kCheckRecordLength;
+  Put16(p, kTagCheck);
+  Put16(p + 2, 0);
+  Put32(p + 4, static_cast<int32_t>(n));
+  Put32(p + 8, static_cast<int32_t>(Crc32(p + kCheckRecordLength, n)));
+}
+
+int ReadJournal(const uint8_t* data, size_t size, const std::vector<int>& key_len,
+                std::vector<JournalRecord>* records, bool* pending) {
+  records->clear();
+  *pending = false;
+  if (size < kJournalTagLength) return 0;
+  const uint16_t tag = Get16(data);
+  if (tag == 0) return 0;
+  if (tag == kTagCheck) {
+    if (size < kCheckRecordLength) return 0;
+    const uint32_t n = static_cast<uint32_t>(Get32(data + 4));
+    const uint32_t crc = static_cast<uint32_t>(Get32(data + 8));
+    if (n > size - kCheckRecordLength || Crc32(data + kCheckRecordLength, n) != crc) return 0;
+    data += kCheckRecordLength;
+    size = n;
+  }
+  int rc = ParseJournal(data, size, key_len, records);
+  if (rc != 0) return rc;
+  *pending = !records->empty();
+  return 0;
 }
 
 void SetPartBit(std::vector<uint8_t>* slot, int part) {

@@ -60,13 +60,22 @@
 //   4      int32  slot or page number
 //   8      int32  n
 //   12     n      the first n bytes of that slot as they were
+//   Check (12 bytes), the first record of every journal this store writes
+//   OFFSET SIZE   MEANING
+//   0      uint16 tag 4000
+//   2      uint16 0
+//   4      int32  n: bytes of the records that follow, the end tag included
+//   8      uint32 CRC-32 of those n bytes
 //   End: uint16 2000.
 //   When the dialog file also carries the network area (network and save mode at once) the journal
 //   follows the area (51 slots) instead of starting at offset 1, and is emptied by cutting the file
 //   back to the area.
-//   The slot image is this store's addition: the other records cannot bring back a record that an
-//   operation overwrote in place, nor the chain link of a free page that it reused, and without them
-//   an interrupted update or delete could not be undone whole.
+//   The slot image and the check are this store's additions. The other records cannot bring back a
+//   record that an operation overwrote in place, nor the chain link of a free page that it reused,
+//   and without them an interrupted update or delete could not be undone whole. The check tells a
+//   journal that reached the disk whole from what a power cut leaves of one: a journal whose write
+//   the disk had not finished (it guards no change yet), or one being emptied, of which the disk may
+//   keep the old length with zeros at its start (it guards no change any more). Neither is replayed.
 #pragma once
 
 #include <cstddef>
@@ -91,6 +100,8 @@ inline constexpr int32_t kNoReturn = -2;
 inline constexpr uint16_t kTagHeaderImage = 1000;
 inline constexpr uint16_t kTagEnd = 2000;
 inline constexpr uint16_t kTagSlotImage = 3000;
+inline constexpr uint16_t kTagCheck = 4000;
+inline constexpr size_t kCheckRecordLength = 12;
 inline constexpr size_t kJournalTagLength = 2;
 inline constexpr size_t kHeaderImageLength = 4 + kKeyHeaderSize + 4;
 inline constexpr size_t kPageImageOverhead = 12;   // the record's bytes besides the items
@@ -215,6 +226,17 @@ void AppendJournalEnd(std::vector<uint8_t>* out);
 // 0 on success.
 int ParseJournal(const uint8_t* data, size_t size, const std::vector<int>& key_len,
                  std::vector<JournalRecord>* records);
+
+// A journal as this store writes it: out starts with kCheckRecordLength bytes kept for the check,
+// followed by the records and the end tag; the check is filled in over them.
+void SealJournal(std::vector<uint8_t>* out);
+
+// What a dialog file holds from where its journal starts (data, size bytes): *pending is true when
+// there are records to replay, in *records. Nothing at all, a zero where the first tag belongs,
+// and a checked journal whose check fails all hold nothing pending. A journal without a check (an
+// older writer's) is parsed as ParseJournal does. 0, or 10180 for a journal that cannot be read.
+int ReadJournal(const uint8_t* data, size_t size, const std::vector<int>& key_len,
+                std::vector<JournalRecord>* records, bool* pending);
 
 // --- network area and locks ----------------------------------------------------------------------
 

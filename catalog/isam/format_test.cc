@@ -157,6 +157,52 @@ TEST(FormatTest, JournalRoundTripAndDamage) {
   EXPECT_EQ(ParseJournal(bad.data(), bad.size(), key_lens, &out), kErrRepairFailed);
 }
 
+TEST(FormatTest, ReadJournalTellsWholeJournalsFromWhatAPowerCutLeaves) {
+  std::vector<int> key_lens = {0, 12};
+  std::vector<uint8_t> sealed(kCheckRecordLength, 0);
+  JournalRecord h;
+  h.kind = JournalRecord::Kind::kHeaderImage;
+  h.bytes.assign(28, 0x5A);
+  AppendJournalRecord(h, 0, &sealed);
+  AppendJournalEnd(&sealed);
+  SealJournal(&sealed);
+  EXPECT_EQ(Hex(sealed.data(), 8), "a00f000026000000");  // tag 4000, 0, n = 36 + 2
+
+  std::vector<uint8_t> unchecked(sealed.begin() + kCheckRecordLength, sealed.end());
+  std::vector<uint8_t> torn = sealed;
+  torn[20] ^= 0xFF;                                // one byte of the body never reached the disk
+  std::vector<uint8_t> short_of_end(sealed.begin(), sealed.end() - 1);
+  std::vector<uint8_t> zeroed = sealed;            // emptied: the start zeroed, the length kept
+  std::fill(zeroed.begin(), zeroed.begin() + 16, 0);
+  std::vector<uint8_t> foreign = {0x01, 0x02, 0, 0};  // tag 513
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int code;
+    bool pending;
+  } cases[] = {
+      {"nothing", {}, 0, false},
+      {"a whole checked journal", sealed, 0, true},
+      {"a journal without a check", unchecked, 0, true},
+      {"a byte of the body lost", torn, 0, false},
+      {"cut before its end", short_of_end, 0, false},
+      {"zeros where the first tag belongs", zeroed, 0, false},
+      {"the end tag alone", {0xD0, 0x07}, 0, false},
+      {"an unknown tag without a check", foreign, kErrRepairFailed, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<JournalRecord> records;
+    bool pending = true;
+    EXPECT_EQ(ReadJournal(c.bytes.data(), c.bytes.size(), key_lens, &records, &pending), c.code)
+        << c.what;
+    EXPECT_EQ(pending, c.pending) << c.what;
+    if (c.pending) {
+      ASSERT_EQ(records.size(), 1u) << c.what;
+      EXPECT_EQ(records[0].bytes, h.bytes) << c.what;
+    }
+  }
+}
+
 TEST(FormatTest, NetworkAreaAndLockRanges) {
   EXPECT_EQ(StationSlotLength(7), 2);
   EXPECT_EQ(NetworkAreaLength(7), 105u);

@@ -8,16 +8,13 @@
 namespace isam {
 namespace {
 
-// Writes the journal's images back into the data and index files, then empties the journal.
-int ReplayJournal(platform::File* dat, platform::File* ix, platform::File* dia,
-                  const std::vector<uint8_t>& journal, int32_t record_length,
-                  const std::vector<int>& key_lens, const std::vector<uint64_t>& offsets) {
-  std::vector<JournalRecord> records;
-  int rc = ParseJournal(journal.data() + 1, journal.size() - 1, key_lens, &records);
-  if (rc != 0) return rc;
-  const int key_count = static_cast<int>(key_lens.size()) - 1;
+// Writes the journal's images back into the data and index files (not yet synced).
+int ReplayJournal(platform::File* dat, platform::File* ix, const std::vector<JournalRecord>& records,
+                  const FileHeaders& h) {
+  const int32_t record_length = h.data.record_length;
+  const std::vector<uint64_t>& offsets = h.offsets;
   uint64_t row_length = 0;
-  for (int k = 1; k <= key_count; ++k) row_length += PageLength(key_lens[k]);
+  for (int k = 1; k <= h.data.key_count; ++k) row_length += PageLength(h.key_lens[k]);
   auto page_offset = [&](int k, int32_t p) { return uint64_t(p) * row_length + offsets[k]; };
   auto write = [](platform::File* f, uint64_t at, const uint8_t* data, size_t n) {
     return f->Write(at, data, n).ok();
@@ -27,26 +24,26 @@ int ReplayJournal(platform::File* dat, platform::File* ix, platform::File* dia,
       case JournalRecord::Kind::kHeaderImage: {
         std::vector<uint8_t> header = r.bytes;
         if (r.part == 0) {
-          DataHeader h = DecodeDataHeader(header.data());
+          DataHeader dh = DecodeDataHeader(header.data());
           if (r.number != kNoReturn && r.number > 0) {
             uint8_t link[4];
-            Put32(link, h.first_free);
+            Put32(link, dh.first_free);
             if (!write(dat, uint64_t(r.number) * record_length, link, 4)) return kErrRepairFailed;
-            h.first_free = r.number;
-            ++h.free_count;
+            dh.first_free = r.number;
+            ++dh.free_count;
           }
-          EncodeDataHeader(h, header.data());
+          EncodeDataHeader(dh, header.data());
           if (!write(dat, 0, header.data(), kDataHeaderSize)) return kErrRepairFailed;
         } else {
-          KeyHeader h = DecodeKeyHeader(header.data());
+          KeyHeader kh = DecodeKeyHeader(header.data());
           if (r.number != kNoReturn && r.number > 0) {
             uint8_t link[4];
-            Put32(link, h.first_free);
+            Put32(link, kh.first_free);
             if (!write(ix, page_offset(r.part, r.number), link, 4)) return kErrRepairFailed;
-            h.first_free = r.number;
-            ++h.free_count;
+            kh.first_free = r.number;
+            ++kh.free_count;
           }
-          EncodeKeyHeader(h, header.data());
+          EncodeKeyHeader(kh, header.data());
           if (!write(ix, offsets[r.part], header.data(), kKeyHeaderSize)) return kErrRepairFailed;
         }
         break;
@@ -71,33 +68,51 @@ int ReplayJournal(platform::File* dat, platform::File* ix, platform::File* dia,
       }
     }
   }
-  if (!dat->Sync().ok() || !ix->Sync().ok()) return kErrRepairFailed;
-  if (!dia->Truncate(1).ok() || !dia->Sync().ok()) return kErrRepairFailed;
   return 0;
 }
 
 }  // namespace
 
+bool JournalPending(const std::vector<uint8_t>& content, const FileHeaders& h) {
+  std::vector<JournalRecord> records;
+  bool pending = false;
+  if (content.size() <= 1) return false;
+  return ReadJournal(content.data() + 1, content.size() - 1, h.key_lens, &records, &pending) != 0 ||
+         pending;
+}
+
 int RecoverJournal(platform::File* dat, platform::File* ix, platform::File* dia,
                    const std::vector<uint8_t>& content, FileHeaders* h) {
-  int rc = ReplayJournal(dat, ix, dia, content, h->data.record_length, h->key_lens, h->offsets);
-  if (rc != 0) return rc;
-  if ((rc = ReadFileHeaders(dat, ix, h)) != 0) return rc;
-  uint64_t row_length = 0;
-  int32_t rows = 1;
-  for (int k = 1; k <= h->data.key_count; ++k) {
-    row_length += PageLength(h->key_lens[k]);
-    rows = std::max(rows, h->keys[k].page_count + 1);
+  std::vector<JournalRecord> records;
+  bool pending = false;
+  if (content.size() > 1 &&
+      ReadJournal(content.data() + 1, content.size() - 1, h->key_lens, &records, &pending) != 0) {
+    // The journal cannot be read, but the data file holds every record: the index is rebuilt.
+    return kErrNeedsReindex;
   }
-  if (!dat->Truncate((uint64_t(h->data.slot_count) + 1) * h->data.record_length).ok() ||
-      !ix->Truncate(uint64_t(rows) * row_length).ok() || !dat->Sync().ok() || !ix->Sync().ok()) {
-    return kErrRepairFailed;
+  if (pending) {
+    int rc = ReplayJournal(dat, ix, records, *h);
+    if (rc == 0) rc = ReadFileHeaders(dat, ix, h);
+    if (rc != 0) return rc == kErrRepairFailed ? rc : kErrRepairFailed;
+    uint64_t row_length = 0;
+    int32_t rows = 1;
+    for (int k = 1; k <= h->data.key_count; ++k) {
+      row_length += PageLength(h->key_lens[k]);
+      rows = std::max(rows, h->keys[k].page_count + 1);
+    }
+    if (!dat->Truncate((uint64_t(h->data.slot_count) + 1) * h->data.record_length).ok() ||
+        !ix->Truncate(uint64_t(rows) * row_length).ok() || !dat->Sync().ok() || !ix->Sync().ok()) {
+      return kErrRepairFailed;
+    }
   }
+  // Emptied only once the files are whole again: a crash before this point leaves the journal for
+  // the next open, and replaying it a second time gives the same files.
+  if (!dia->Truncate(1).ok() || !dia->Sync().ok()) return kErrRepairFailed;
   return 0;
 }
 
 std::vector<uint8_t> Pager::EncodeJournal() const {
-  std::vector<uint8_t> out;
+  std::vector<uint8_t> out(kCheckRecordLength, 0);
   JournalRecord r;
   if (data_header_saved_) {
     r.kind = JournalRecord::Kind::kHeaderImage;
@@ -145,6 +160,7 @@ std::vector<uint8_t> Pager::EncodeJournal() const {
     AppendJournalRecord(r, 0, &out);
   }
   AppendJournalEnd(&out);
+  SealJournal(&out);
   return out;
 }
 

@@ -502,8 +502,11 @@ int Pager::CommitOp() {
     return 0;
   }
   if (!open_flag_on_disk_) {
+    // On the disk before any change, or a power cut could keep changes and lose the mark.
     uint8_t one = 1;
-    if (!dat_->Write(kOpenFlagOffset, &one, 1).ok()) return AbortOp(kErrWriteFile);
+    if (!dat_->Write(kOpenFlagOffset, &one, 1).ok() || !dat_->Sync().ok()) {
+      return AbortOp(kErrWriteFile);
+    }
     open_flag_on_disk_ = true;
   }
   files_touched_ = true;
@@ -612,7 +615,8 @@ int Pager::Flush() {
   for (int k = 1; k <= key_count(); ++k) {
     if ((rc = WriteKeyHeader(k, key_headers_[k])) != 0) return rc;
   }
-  if (!ix_->Sync().ok()) return kErrWriteFile;
+  // Every change is on the disk before the header that clears OpenFlag is written.
+  if (!ix_->Sync().ok() || !dat_->Sync().ok()) return kErrWriteFile;
   data_header_.open_flag = 0;
   if ((rc = WriteDataHeader(data_header_)) != 0) return rc;
   if (!dat_->Sync().ok()) return kErrWriteFile;

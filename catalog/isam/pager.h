@@ -36,10 +36,16 @@ struct FileHeaders {
 // header missing), or the key length checks' codes.
 int ReadFileHeaders(platform::File* dat, platform::File* ix, FileHeaders* h);
 
-// Recovery at open: writes the images of the journal in content (the dialog file's bytes, the
-// journal from offset 1) back into the data and index files, cuts both files to what the restored
-// headers describe, syncs them and empties the journal; *h is read again. The files are then as
-// they were before the operation the journal guarded. 10180 when that cannot be done.
+// True when the dialog file's bytes in content (the journal from offset 1) hold a journal to
+// replay, or one that cannot be read.
+bool JournalPending(const std::vector<uint8_t>& content, const FileHeaders& h);
+
+// Recovery at open, for the dialog file's bytes in content (the journal from offset 1): a pending
+// journal's images go back into the data and index files, both files are cut to what the restored
+// headers describe and synced, and *h is read again; then the journal is emptied. The files are
+// as they were before the operation the journal guarded. A journal that guards nothing (see
+// ReadJournal) is only emptied. 10010 when the journal cannot be read (the data file is whole and
+// the index is rebuilt from it), 10180 when the files cannot be written.
 int RecoverJournal(platform::File* dat, platform::File* ix, platform::File* dia,
                    const std::vector<uint8_t>& content, FileHeaders* h);
 
@@ -89,6 +95,8 @@ class Pager {
   bool ReadFreeLink(int k, int32_t p, int32_t* link);
   // The slot bytes of record n (record_length bytes) as the current operation sees them.
   int ReadSlot(int32_t n, std::vector<uint8_t>* out);
+  // The data file's length in bytes; false when it cannot be read.
+  bool DataFileSize(uint64_t* size) { return dat_->Size(size).ok(); }
   // Ends a reading operation: lets the cache shrink back to its bound.
   void EndRead() { Trim(); }
 

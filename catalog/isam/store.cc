@@ -60,6 +60,10 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
   }
   if (!env_->OpenFile(WithExt(name, "IX"), mode, &ix).ok()) return IsamStatus(kErrNeedsReindex);
   if ((rc = ReadFileHeaders(dat.get(), ix.get(), &h)) != 0) return IsamStatus(rc);
+  // Before a journal is replayed with slots of the wrong length.
+  if ((rc = CheckDataHeader(h.data, std::nullopt, options.record_length)) != 0) {
+    return IsamStatus(rc);
+  }
   const auto share = options.network || read_only ? platform::LockKind::kShared
                                                   : platform::LockKind::kExclusive;
   if (!dat->Lock(kShareModeOffset, 1, share).ok()) return IsamStatus(kErrAccess);
@@ -102,8 +106,9 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
       if (content.size() > area_length + 1 && Get16(content.data() + 1) == kTagEnd) {
         content.erase(content.begin() + 1, content.begin() + static_cast<ptrdiff_t>(area_length));
       }
-      if (content.size() > 1) {
-        if (read_only) return IsamStatus(kErrNoRepairReadOnly);
+      if (read_only) {
+        if (JournalPending(content, h)) return IsamStatus(kErrNoRepairReadOnly);
+      } else if (content.size() > 1) {
         if ((rc = RecoverJournal(dat.get(), ix.get(), dia.get(), content, &h)) != 0) {
           return IsamStatus(rc);
         }
@@ -122,6 +127,9 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
     }
   }
   if (h.data.open_flag != 0) return IsamStatus(kErrNeedsReindex);
+  uint64_t dat_size = 0;
+  if (!dat->Size(&dat_size).ok()) return IsamStatus(kErrReadFile);
+  if ((rc = CheckDataHeader(h.data, dat_size, options.record_length)) != 0) return IsamStatus(rc);
 
   PagerOptions po;
   po.save_mode = options.save_mode && !read_only;

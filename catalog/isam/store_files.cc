@@ -28,6 +28,18 @@ int ReadAll(platform::File* f, std::vector<uint8_t>* out) {
   return 0;
 }
 
+int CheckDataHeader(const DataHeader& h, std::optional<uint64_t> file_size,
+                    int32_t expected_record_length) {
+  if (expected_record_length != 0 && h.record_length != expected_record_length) {
+    return kErrConsistency;
+  }
+  if (file_size && (h.slot_count < 0 || *file_size < (uint64_t(h.slot_count) + 1) *
+                                                        static_cast<uint64_t>(h.record_length))) {
+    return kErrConsistency;
+  }
+  return 0;
+}
+
 int CheckSpec(const FileblockSpec& shape) {
   if (shape.record_length < kMinRecordLength) return kErrRecordLength;
   if (shape.indexes.size() > static_cast<size_t>(kMaxKeys)) return kErrKeyCount;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ int ReadAll(platform::File* f, std::vector<uint8_t>* out);
 // 0, or 10020 (record length below 21), 10050 (more than 100 indexes), 10055 (a key length
 // outside 1-30).
 int CheckSpec(const FileblockSpec& shape);
+
+// The checks of a data file's header before anything reads its slots: 0, or 10170 when the
+// record length is not expected_record_length (0 accepts any) or the file (when its size is
+// given) is shorter than SlotCount + 1 slots.
+int CheckDataHeader(const DataHeader& h, std::optional<uint64_t> file_size,
+                    int32_t expected_record_length);
 
 // Writes the empty data file (one header slot) and index file (row 0 of key headers), each
 // synced; 0 or the DOS error.

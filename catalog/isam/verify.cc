@@ -1,5 +1,6 @@
 // The check of a whole fileblock: headers, free chains and every index against the records.
 #include <algorithm>
+#include <climits>
 #include <set>
 
 #include "catalog/isam/fileblock.h"
@@ -94,11 +95,24 @@ IsamStatus Fileblock::Verify(VerifyReport* report) {
   Verifier v(pager_.get(), report);
   const DataHeader& dh = pager_->data_header();
   if (dh.open_flag != 0) v.Problem("data header: OpenFlag set");
-  // Free chain of the data file.
+  // The file holds exactly the slots the header counts; the free chain stays among them.
+  uint64_t dat_size = 0;
+  int32_t slots_in_file = 0;
+  if (!pager_->DataFileSize(&dat_size)) {
+    v.Problem("data file: length unreadable");
+  } else {
+    const uint64_t slots = dat_size / static_cast<uint64_t>(dh.record_length);
+    slots_in_file = static_cast<int32_t>(std::min<uint64_t>(slots, INT32_MAX) - (slots > 0));
+    if (slots_in_file != dh.slot_count || dat_size % dh.record_length != 0) {
+      v.Problem("data file: header counts " + std::to_string(dh.slot_count) +
+                " slots but the file is " + std::to_string(dat_size) + " bytes long");
+    }
+  }
+  const int32_t last_slot = std::min(dh.slot_count, slots_in_file);
   std::set<int32_t> free_slots;
   Record rec;
   for (int32_t n = dh.first_free; n != kNoLink;) {
-    if (n < 1 || n > dh.slot_count || free_slots.count(n)) {
+    if (n < 1 || n > last_slot || free_slots.count(n)) {
       v.Problem("data file: bad free slot link " + std::to_string(n));
       break;
     }
@@ -126,6 +140,10 @@ IsamStatus Fileblock::Verify(VerifyReport* report) {
       continue;
     }
     ++report->records;
+    if (options_.check_record) {
+      std::string problem = options_.check_record(rec);
+      if (!problem.empty()) v.Problem("data file: slot " + std::to_string(n) + ": " + problem);
+    }
     for (int k = 1; k <= key_count(); ++k) {
       Key key = KeyOf(rec, k);
       if (Indexed(key)) expected[k].emplace_back(key, n);
