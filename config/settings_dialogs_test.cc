@@ -30,6 +30,7 @@ class SettingsDialogsTest : public ::testing::Test {
     ui::BindDialogArrowKeys();
     file_ = SettingsFileIn(&env_, home_, "1.14");
   }
+  void TearDown() override { std::filesystem::remove_all(home_); }
 
   std::string IniPath() const { return file_.path; }
 

@@ -79,6 +79,7 @@ class SettingsFileTest : public ::testing::Test {
     home_ = FreshTestDirectory(*env_, "tv_config_");
     ui::InitToolkit(&terminal_, env_);
   }
+  void TearDown() override { std::filesystem::remove_all(home_); }
 
   SettingsFile File(platform::Env* env) { return SettingsFileIn(env, home_, kVersion); }
   std::string IniPath() const { return home_ + "TARVOLIN.INI"; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -23,12 +24,13 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
       << " Explode=" << s.ExplodeDelay << " SaveMode=" << s.UseSaveMode << "}";
 }
 
-// An empty directory named for the running test, ending in a separator. Whatever an earlier run
-// left there is removed first.
+// An empty directory named for the running test and process (the same test may run at the same
+// time in another build tree), ending in a separator; anything left there is removed first, and
+// the test removes it when it ends.
 inline std::string FreshTestDirectory(platform::Env& env, const std::string& prefix) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string dir =
-      platform::AddTrailingSeparator(::testing::TempDir()) + prefix + info->name() + "/";
+  const std::string dir = platform::AddTrailingSeparator(::testing::TempDir()) + prefix +
+                          info->name() + "_" + std::to_string(::getpid()) + "/";
   std::filesystem::remove_all(dir);
   EXPECT_TRUE(env.CreateDirectory(dir).ok()) << dir;
   return dir;
