@@ -24,7 +24,9 @@ constexpr uint32_t kCloseRetryPauseMs = 100;
 // The rebuild window: the line of what is being done and three counters.
 class RebuildWindow {
  public:
-  RebuildWindow() : window_(ui::OpenRawWindow(15, 10, 66, 13, kWindowAttr, false, ui::kGreySunken)) {
+  RebuildWindow()
+      : window_(ui::OpenRawWindow(ui::Rect{15, 10, 66, 13},
+                                  {.scheme = ui::kGreySunken, .text_attr = kWindowAttr})) {
     window_->WriteCentered(1, "Rebuilding database index...  Please wait.", kWindowAttr);
     window_->Write(2, 17, "Working on Key #: ", kWindowAttr);
     window_->Write(3, 17, "Records Read    : ", kWindowAttr);
@@ -193,8 +195,8 @@ bool CatalogStore::Add() {
   isam::IsamStatus s;
   int32_t ref = 0;
   {
-    std::unique_ptr<ui::Window> wait =
-        ui::OpenRawWindow(15, 10, 66, 10, kWindowAttr, false, ui::kGreySunken);
+    std::unique_ptr<ui::Window> wait = ui::OpenRawWindow(
+        ui::Rect{15, 10, 66, 10}, {.scheme = ui::kGreySunken, .text_attr = kWindowAttr});
     wait->WriteCentered(1, "Adding record to database.  Please wait...", kWindowAttr);
     wait->Draw();
     ui::Refresh();
@@ -251,7 +253,8 @@ int64_t PageBufferBytes(int64_t largest_free_block) {
 }
 
 std::unique_ptr<isam::Store> InitializeStore(platform::Env* env, int network_type) {
-  auto window = ui::OpenRawWindow(15, 10, 66, 10, kWindowAttr, false, ui::kGreySunken);
+  auto window = ui::OpenRawWindow(ui::Rect{15, 10, 66, 10},
+                                  {.scheme = ui::kGreySunken, .text_attr = kWindowAttr});
   window->WriteCentered(1, "Initializing database manager...  Please wait.", kWindowAttr);
   window->Draw();
   ui::Refresh();

@@ -62,26 +62,28 @@ void RunConfigurationOptions(const SettingsFile& file, Settings* settings) {
   TakeEffect(*settings);
   Settings copy = *settings;
   std::unique_ptr<ui::Dialog> dialog =
-      ui::CreateDialog(15, 6, 66, 19, ui::kBlueRaised, " Configuration Options ", true,
-                       settings->ExplodeDelay, true, true);
+      ui::CreateDialog(ui::Rect{15, 6, 66, 19}, " Configuration Options ",
+                       {.scheme = ui::kBlueRaised, .explode_delay = settings->ExplodeDelay});
   if (!dialog) return;
   constexpr int kHelp = kHelpConfigurationOptions;
 
-  ui::RadioGroup& optimization = ui::AddRadioGroup(*dialog, "Optimi&zation...:", 2, 2, 2, 18, 32,
-                                                   2, 32, true, kHelp, &copy.UseSaveMode);
+  ui::RadioGroup& optimization =
+      ui::AddRadioGroup(*dialog, "Optimi&zation...:", {.caption = {2, 2}, .field = {2, 18}},
+                        {.width = 32, .height = 2, .item_width = 32}, kHelp, &copy.UseSaveMode);
   optimization.AddItem("Optimize For Data &Integrity ", 1);
   optimization.AddItem("Optimize For &Speed ", 0);
 
-  ui::RadioGroup& network = ui::AddRadioGroup(*dialog, "Network &Type...:", 5, 2, 5, 18, 23, 3,
-                                              23, true, kHelp, &copy.NetworkType);
+  ui::RadioGroup& network =
+      ui::AddRadioGroup(*dialog, "Network &Type...:", {.caption = {5, 2}, .field = {5, 18}},
+                        {.width = 23, .height = 3, .item_width = 23}, kHelp, &copy.NetworkType);
   network.AddItem("N&one", kNoNet);
   network.AddItem("Novell Net&Ware", kNovell);
   network.AddItem("&MS-Net Compatible", kMsNet);
 
-  ui::AddNumberField(*dialog, "&Refresh Delay..:", 9, 2, "9999", 9, 19, kHelp, &copy.RefreshDelay,
-                     1, 9999);
-  ui::AddNumberField(*dialog, "&Explode Delay..:", 11, 2, "999", 11, 19, kHelp,
-                     &copy.ExplodeDelay, 0, 999);
+  ui::AddNumberField(*dialog, "&Refresh Delay..:", {.caption = {9, 2}, .field = {9, 19}}, "9999",
+                     kHelp, &copy.RefreshDelay, 1, 9999);
+  ui::AddNumberField(*dialog, "&Explode Delay..:", {.caption = {11, 2}, .field = {11, 19}}, "999",
+                     kHelp, &copy.ExplodeDelay, 0, 999);
   ui::AddStandardButtons(*dialog, kHelp);
   dialog->SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(*dialog)) return;
@@ -94,23 +96,26 @@ void RunDefaultsDialog(const SettingsFile& file, Settings* settings) {
   TakeEffect(*settings);
   Settings copy = *settings;
   std::unique_ptr<ui::Dialog> dialog =
-      ui::CreateDialog(11, 7, 71, 19, ui::kBlueRaised, " Tarvolin Defaults ", true,
-                       settings->ExplodeDelay, true, true);
+      ui::CreateDialog(ui::Rect{11, 7, 71, 19}, " Tarvolin Defaults ",
+                       {.scheme = ui::kBlueRaised, .explode_delay = settings->ExplodeDelay});
   if (!dialog) return;
   constexpr int kHelp = kHelpDefaults;
 
-  ui::AddCharField(*dialog, "&Drive..........:", 2, 2, "!", 2, 19, kHelp, &copy.DefaultDrive, 'A',
-                   'B');
-  ui::RadioGroup& disk_type = ui::AddRadioGroup(*dialog, "Disk &Type......:", 3, 2, 3, 18, 40, 1,
-                                                0, false, kHelp, &copy.DefaultDiskSize);
+  ui::AddCharField(*dialog, "&Drive..........:", {.caption = {2, 2}, .field = {2, 19}}, "!", kHelp,
+                   &copy.DefaultDrive, 'A', 'B');
+  ui::RadioGroup& disk_type = ui::AddRadioGroup(
+      *dialog, "Disk &Type......:", {.caption = {3, 2}, .field = {3, 18}},
+      {.width = 40, .height = 1, .item_width = 0, .vertical = false}, kHelp, &copy.DefaultDiskSize);
   disk_type.AddItem("1.44M", kFloppy144, 1, 1);
   disk_type.AddItem("1.2M", kFloppy12, 1, 10);
   disk_type.AddItem("720K", kFloppy720, 1, 20);
   disk_type.AddItem("360K", kFloppy360, 1, 30);
-  ui::AddTextField(*dialog, "&Image Path.....:", 5, 2, '!', 5, 19, 40, 127, kHelp,
-                   &copy.DefaultPath);
-  ui::AddYesNoField(*dialog, "C&ompress File?.:", 7, 2, 7, 19, kHelp, &copy.DefaultCompression);
-  ui::AddYesNoField(*dialog, "&Beep When Done?:", 9, 2, 9, 19, kHelp, &copy.BeepWhenDone);
+  ui::AddTextField(*dialog, "&Image Path.....:", {.caption = {5, 2}, .field = {5, 19}}, '!', 40,
+                   127, kHelp, &copy.DefaultPath);
+  ui::AddYesNoField(*dialog, "C&ompress File?.:", {.caption = {7, 2}, .field = {7, 19}}, kHelp,
+                    &copy.DefaultCompression);
+  ui::AddYesNoField(*dialog, "&Beep When Done?:", {.caption = {9, 2}, .field = {9, 19}}, kHelp,
+                    &copy.BeepWhenDone);
   ui::AddStandardButtons(*dialog, kHelp);
   dialog->SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(*dialog)) return;

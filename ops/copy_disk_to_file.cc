@@ -94,8 +94,10 @@ void ShowImageCreated(const config::Settings& settings, const ImageSizes& sizes,
   std::string text = "The image file has been created successfully!\r\rImage File Size: " +
                      FormatSizePicture(sizes.image);
   if (compressed) text += "\rZip File Size..: " + FormatSizePicture(sizes.zip);
-  ui::TextBox(" Complete ", text, ui::kGreyRaised, ui::kAlignLeft, 1, true, settings.ExplodeDelay,
-              true, true);
+  ui::TextBox(" Complete ", text, ui::BoxButtons::kOk,
+              {.scheme = ui::kGreyRaised,
+               .alignment = ui::Alignment::kLeft,
+               .explode_delay = settings.ExplodeDelay});
 }
 
 AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFields* fields,
@@ -135,8 +137,10 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
                                                      : std::string();
   // Only "&Yes" overwrites: backing out of the box with Escape or its close symbol keeps the image.
   if (!existing.empty() &&
-      ui::TextBox(" Warning! ", OverwriteQuestionText(existing), ui::kGreyRaised, ui::kAlignLeft, 2,
-                  true, ctx.settings.ExplodeDelay, true, true) != 1) {
+      ui::TextBox(" Warning! ", OverwriteQuestionText(existing), ui::BoxButtons::kYesNo,
+                  {.scheme = ui::kGreyRaised,
+                   .alignment = ui::Alignment::kLeft,
+                   .explode_delay = ctx.settings.ExplodeDelay}) != 1) {
     return AcceptResult::kStayOnFileName;
   }
 
@@ -180,28 +184,30 @@ void CopyDiskToFile(AppContext& ctx) {
   CopyDiskFields fields = CopyDiskFieldsFrom(ctx.working);
   fields.image_path = fields.image_path.substr(0, kImagePathCapacity);
 
-  std::unique_ptr<ui::Dialog> dialog =
-      ui::CreateOperationDialog(5, 3, 76, 23, ui::kBlueRaised, " Copy Disk To File ", true,
-                                ctx.settings.ExplodeDelay, true, true);
+  std::unique_ptr<ui::Dialog> dialog = ui::CreateOperationDialog(
+      ui::Rect{5, 3, 76, 23}, " Copy Disk To File ",
+      {.scheme = ui::kBlueRaised, .explode_delay = ctx.settings.ExplodeDelay});
   if (dialog == nullptr) return;
   ui::Dialog& d = *dialog;
   ui::SetFieldDelimiters(d, '[', ']');
-  ui::AddCharField(d, "&Drive...........:", 2, 2, "!", 2, 21, kCopyDiskHelp, &fields.drive_letter,
-                   'A', 'B');
-  AddDiskTypeGroup(d, "Disk &Type.......:", 3, 19, kCopyDiskHelp, &fields.disk_class);
+  ui::AddCharField(d, "&Drive...........:", {.caption = {2, 2}, .field = {2, 21}}, "!",
+                   kCopyDiskHelp, &fields.drive_letter, 'A', 'B');
+  AddDiskTypeGroup(d, "Disk &Type.......:", {.caption = {3, 2}, .field = {3, 19}}, kCopyDiskHelp,
+                   &fields.disk_class);
   ui::TextField& file_field =
-      ui::AddTextField(d, "&File To Create..:", 5, 2, '!', 5, 21, 50, kImagePathCapacity,
-                       kCopyDiskHelp, &fields.image_path);
-  ui::AddYesNoField(d, "C&ompress File?..:", 7, 2, 7, 21, kCopyDiskHelp, &fields.compress);
+      ui::AddTextField(d, "&File To Create..:", {.caption = {5, 2}, .field = {5, 21}}, '!', 50,
+                       kImagePathCapacity, kCopyDiskHelp, &fields.image_path);
+  ui::AddYesNoField(d, "C&ompress File?..:", {.caption = {7, 2}, .field = {7, 21}}, kCopyDiskHelp,
+                    &fields.compress);
   for (int i = 0; i < 10; ++i) {
     std::string caption = i < 9 ? "Description # &" + std::to_string(i + 1) + ".:"
                                 : std::string("Description #1&0.:");
-    ui::AddTextField(d, caption, 9 + i, 2, 'X', 9 + i, 21, 50, kDescriptionCapacity, kCopyDiskHelp,
-                     &fields.record.descriptions[i]);
+    ui::AddTextField(d, caption, {.caption = {9 + i, 2}, .field = {9 + i, 21}}, 'X', 50,
+                     kDescriptionCapacity, kCopyDiskHelp, &fields.record.descriptions[i]);
   }
-  ui::AddPushButton(d, "O&k", 20, 22, 8, ui::kCmdSelect, true, kCopyDiskHelp);
-  ui::AddPushButton(d, "&Cancel", 20, 33, 8, ui::kCmdQuit, false, kCopyDiskHelp);
-  ui::AddPushButton(d, "C&lear", 20, 44, 8, kCmdClear, false, kCopyDiskHelp);
+  ui::AddPushButton(d, "O&k", {20, 22}, ui::kCmdSelect, ui::ButtonRole::kDefault, kCopyDiskHelp);
+  ui::AddPushButton(d, "&Cancel", {20, 33}, ui::kCmdQuit, ui::ButtonRole::kNormal, kCopyDiskHelp);
+  ui::AddPushButton(d, "C&lear", {20, 44}, kCmdClear, ui::ButtonRole::kNormal, kCopyDiskHelp);
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;
 

@@ -96,18 +96,20 @@ void CopyFileToDisk(AppContext& ctx) {
   fields.disk_class = ctx.working.disk_class;
 
   std::unique_ptr<ui::Dialog> dialog =
-      ui::CreateDialog(7, 8, 73, 18, ui::kBlueRaised, " Copy File To Disk ", true,
-                       ctx.settings.ExplodeDelay, true, true);
+      ui::CreateDialog(ui::Rect{7, 8, 73, 18}, " Copy File To Disk ",
+                       {.scheme = ui::kBlueRaised, .explode_delay = ctx.settings.ExplodeDelay});
   if (dialog == nullptr) return;
   ui::Dialog& d = *dialog;
   ui::TextField& file_field =
-      ui::AddTextField(d, "&File To Read:", 2, 2, '!', 2, 16, 40, kImagePathCapacity, kCopyFileHelp,
-                       &fields.image_path);
-  ui::AddCharField(d, "Target &Drive:", 4, 2, "!", 4, 16, kCopyFileHelp, &fields.drive_letter, 'A',
-                   'B');
-  AddDiskTypeGroup(d, "Disk &Type...:", 5, 15, kCopyFileHelp, &fields.disk_class);
-  ui::AddYesNoField(d, "&Verify Disk?:", 7, 2, 7, 16, kCopyFileHelp, &fields.verify);
-  ui::AddPushButton(d, "&Browse", 2, 58, 8, kCmdBrowse, false, kCopyFileHelp);
+      ui::AddTextField(d, "&File To Read:", {.caption = {2, 2}, .field = {2, 16}}, '!', 40,
+                       kImagePathCapacity, kCopyFileHelp, &fields.image_path);
+  ui::AddCharField(d, "Target &Drive:", {.caption = {4, 2}, .field = {4, 16}}, "!", kCopyFileHelp,
+                   &fields.drive_letter, 'A', 'B');
+  AddDiskTypeGroup(d, "Disk &Type...:", {.caption = {5, 2}, .field = {5, 15}}, kCopyFileHelp,
+                   &fields.disk_class);
+  ui::AddYesNoField(d, "&Verify Disk?:", {.caption = {7, 2}, .field = {7, 16}}, kCopyFileHelp,
+                    &fields.verify);
+  ui::AddPushButton(d, "&Browse", {2, 58}, kCmdBrowse, ui::ButtonRole::kNormal, kCopyFileHelp);
   ui::AddStandardButtons(d, kCopyFileHelp);
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;

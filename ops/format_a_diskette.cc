@@ -42,16 +42,19 @@ void FormatADiskette(AppContext& ctx) {
   fields.disk_class = ctx.working.disk_class;
 
   std::unique_ptr<ui::Dialog> dialog =
-      ui::CreateDialog(11, 8, 69, 18, ui::kBlueRaised, " Disk Formatting Options ", true,
-                       ctx.settings.ExplodeDelay, true, true);
+      ui::CreateDialog(ui::Rect{11, 8, 69, 18}, " Disk Formatting Options ",
+                       {.scheme = ui::kBlueRaised, .explode_delay = ctx.settings.ExplodeDelay});
   if (dialog == nullptr) return;
   ui::Dialog& d = *dialog;
-  ui::AddCharField(d, "&Drive.........:", 2, 2, "!", 2, 18, kFormatHelp, &fields.drive_letter, 'A',
-                   'B');
-  AddDiskTypeGroup(d, "Disk &Type.....:", 3, 17, kFormatHelp, &fields.disk_class);
-  ui::AddYesNoField(d, "&Verify Disk?..:", 5, 2, 5, 18, kFormatHelp, &fields.verify);
-  ui::TextField& label_field = ui::AddTextField(d, "Volume &Label..:", 7, 2, 'X', 7, 18, 11, 11,
-                                                kFormatHelp, &fields.label);
+  ui::AddCharField(d, "&Drive.........:", {.caption = {2, 2}, .field = {2, 18}}, "!", kFormatHelp,
+                   &fields.drive_letter, 'A', 'B');
+  AddDiskTypeGroup(d, "Disk &Type.....:", {.caption = {3, 2}, .field = {3, 17}}, kFormatHelp,
+                   &fields.disk_class);
+  ui::AddYesNoField(d, "&Verify Disk?..:", {.caption = {5, 2}, .field = {5, 18}}, kFormatHelp,
+                    &fields.verify);
+  ui::TextField& label_field =
+      ui::AddTextField(d, "Volume &Label..:", {.caption = {7, 2}, .field = {7, 18}}, 'X', 11, 11,
+                       kFormatHelp, &fields.label);
   ui::AddStandardButtons(d, kFormatHelp);
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;

@@ -74,14 +74,14 @@ std::string PickImageFromCatalog(catalog::CatalogFile& catalog, int help_index) 
   frame_options.shadow = true;
   frame_options.close_symbol = true;
   frame_options.title = " Search For Filename ";
-  ui::Window frame(kLeft, kTop, kRight, kBottom, scheme, frame_options);
+  ui::Window frame(ui::Rect{kLeft, kTop, kRight, kBottom}, scheme, frame_options);
   frame.Write(1, 2, Padded("Filename", kFilenameWidth) + "Original Location", scheme.header);
   frame.Write(kBottom - kTop + 1, 1, " Sorted by Filename", scheme.header);
   frame.Draw();
 
   ui::WindowOptions list_options;
   list_options.frame = false;
-  ui::Window list_area(kLeft, kTop + 1, kRight, kBottom - 1, scheme, list_options);
+  ui::Window list_area(ui::Rect{kLeft, kTop + 1, kRight, kBottom - 1}, scheme, list_options);
   std::vector<std::string> lines;
   size_t location_width = static_cast<size_t>(kRight - kLeft + 1 - 2 - kFilenameWidth);
   for (const catalog::CatalogRecord& r : records) {

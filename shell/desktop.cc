@@ -25,7 +25,7 @@ std::string DesktopPatternRow(int row) {
 }
 
 std::unique_ptr<ui::Window> DrawDesktop() {
-  auto desktop = std::make_unique<ui::Window>(2, 2, 79, 24, ui::kDesktopScheme);
+  auto desktop = std::make_unique<ui::Window>(ui::Rect{2, 2, 79, 24}, ui::kDesktopScheme);
   for (int row = 1; row <= 23; ++row) desktop->Write(row, 2, DesktopPatternRow(row), kPatternAttr);
   std::string credit = kDesktopCreditLine;
   int col = (80 - static_cast<int>(credit.size())) / 2;

@@ -13,28 +13,30 @@ std::unique_ptr<ui::Menu> BuildMainMenu(int explode_delay) {
   main_options.title = " Tarvolin ";
   main_options.explode = true;
   main_options.explode_delay = explode_delay;
-  auto menu = std::make_unique<ui::Menu>(16, 4, 41, 17, ui::kBlueRaised, main_options);
+  auto menu = std::make_unique<ui::Menu>(ui::Rect{16, 4, 41, 17}, ui::kBlueRaised, main_options);
 
   ui::WindowOptions sub_options;
   sub_options.shadow = true;
   sub_options.explode = true;
   sub_options.explode_delay = explode_delay;
-  auto utilities = std::make_unique<ui::Menu>(43, 11, 65, 12, ui::kBlueRaised, sub_options);
-  utilities->AddEntry("Database Management", 1, 10, kMenuDatabaseManagement);
-  utilities->AddEntry("Upgrade Program", 2, 1, kMenuUpgradeProgram);
-  auto settings = std::make_unique<ui::Menu>(43, 13, 65, 14, ui::kBlueRaised, sub_options);
-  settings->AddEntry("Configuration Options", 1, 3, kMenuConfigurationOptions);
-  settings->AddEntry("Defaults", 2, 4, kMenuDefaults);
+  auto utilities =
+      std::make_unique<ui::Menu>(ui::Rect{43, 11, 65, 12}, ui::kBlueRaised, sub_options);
+  utilities->AddEntry("Database &Management", 1, kMenuDatabaseManagement);
+  utilities->AddEntry("&Upgrade Program", 2, kMenuUpgradeProgram);
+  auto settings =
+      std::make_unique<ui::Menu>(ui::Rect{43, 13, 65, 14}, ui::kBlueRaised, sub_options);
+  settings->AddEntry("Co&nfiguration Options", 1, kMenuConfigurationOptions);
+  settings->AddEntry("Def&aults", 2, kMenuDefaults);
 
-  menu->AddEntry("Copy Disk To File", 2, 6, kMenuCopyDiskToFile);
-  menu->AddEntry("Copy File To Disk", 4, 6, kMenuCopyFileToDisk);
-  menu->AddEntry("Format A Diskette", 6, 6, kMenuFormatDiskette);
-  menu->AddSubmenu("Utilities", 8, 1, kMenuUtilities, std::move(utilities));
+  menu->AddEntry("Copy &Disk To File", 2, kMenuCopyDiskToFile);
+  menu->AddEntry("Copy &File To Disk", 4, kMenuCopyFileToDisk);
+  menu->AddEntry("Forma&t A Diskette", 6, kMenuFormatDiskette);
+  menu->AddSubmenu("&Utilities", 8, kMenuUtilities, std::move(utilities));
   menu->AddSeparator(9);
-  menu->AddSubmenu("Settings", 10, 1, kMenuSettings, std::move(settings));
+  menu->AddSubmenu("&Settings", 10, kMenuSettings, std::move(settings));
   menu->AddSeparator(11);
-  menu->AddEntry("About Tarvolin", 12, 1, kMenuAbout);
-  menu->AddEntry("Exit Tarvolin", 14, 2, kMenuExit);
+  menu->AddEntry("&About Tarvolin", 12, kMenuAbout);
+  menu->AddEntry("E&xit Tarvolin", 14, kMenuExit);
   return menu;
 }
 

@@ -11,10 +11,7 @@ namespace {
 
 // A dialog 40 wide and 13 high centred the way centred dialogs are: left = 80 div 2 - 40 div 2,
 // top = 25 div 2 - 13 div 2, right and bottom 40 and 13 further.
-constexpr int kLeft = 20;
-constexpr int kTop = 6;
-constexpr int kRight = 60;
-constexpr int kBottom = 19;
+constexpr Rect kAboutInterior{20, 6, 60, 19};
 
 constexpr uint8_t kCreditAttr = 0x1F;
 constexpr int kFirstCreditRow = 4;
@@ -50,7 +47,7 @@ void ShowAboutBox(const std::string& product, const std::string& version_text,
   options.shadow = true;
   options.explode = true;
   options.explode_delay = explode_delay;
-  Window window(kLeft, kTop, kRight, kBottom, scheme, options);
+  Window window(kAboutInterior, scheme, options);
   window.WriteCentered(1, product, scheme.text);
   window.WriteCentered(2, version_text, scheme.text);
   AddSeparatorRow(window, 3, scheme);

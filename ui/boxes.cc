@@ -37,9 +37,7 @@ struct BoxSpec {
   std::string title;
   std::vector<std::string> lines;
   BoxGeometry geometry;
-  ColorScheme scheme;
-  bool center_each_line = false;
-  WindowOptions options;
+  BoxStyle style;
   bool keep_on_screen = false;  // short boxes stay within columns 1-80, rows 2-24 when dragged
   std::vector<ButtonSpec> buttons;
 };
@@ -48,18 +46,22 @@ struct BoxSpec {
 // the command that ended it.
 int RunBox(const BoxSpec& request) {
   const BoxGeometry& g = request.geometry;
-  WindowOptions options = request.options;
-  options.frame = true;
+  const BoxStyle& style = request.style;
+  WindowOptions options;
   options.shadow = true;
+  options.explode = style.explode;
+  options.explode_delay = style.explode_delay;
+  options.drag_bar = style.drag_bar;
+  options.close_symbol = style.close_symbol;
   options.title = request.title;
-  Window window(g.left, g.top, g.right(), g.bottom(), request.scheme, options);
+  Window window(Rect{g.left, g.top, g.right(), g.bottom()}, style.scheme, options);
   if (request.keep_on_screen) window.SetMoveLimits(1, 2, kScreenCols, kScreenRows - 1);
   for (size_t i = 0; i < request.lines.size(); ++i) {
     int row = static_cast<int>(i) + 2;
-    if (request.lines.size() == 1 || request.center_each_line) {
-      window.WriteCentered(row, request.lines[i], request.scheme.text);
+    if (request.lines.size() == 1 || style.alignment == Alignment::kCenter) {
+      window.WriteCentered(row, request.lines[i], style.scheme.text);
     } else {
-      window.Write(row, 3, request.lines[i], request.scheme.text);
+      window.Write(row, 3, request.lines[i], style.scheme.text);
     }
   }
   std::vector<int> cols = BoxButtonColumns(g.width, static_cast<int>(request.buttons.size()));
@@ -79,15 +81,6 @@ int RunBox(const BoxSpec& request) {
   return command;
 }
 
-WindowOptions BoxOptions(bool explode, int explode_delay, bool drag_bar, bool close_symbol) {
-  WindowOptions o;
-  o.explode = explode;
-  o.explode_delay = explode_delay;
-  o.drag_bar = drag_bar;
-  o.close_symbol = close_symbol;
-  return o;
-}
-
 // A short box in the grey scheme; returns the command that ended it.
 int ShortBox(const std::string& title, const std::string& text, std::vector<ButtonSpec> buttons) {
   StartBox(title, text);
@@ -95,8 +88,7 @@ int ShortBox(const std::string& title, const std::string& text, std::vector<Butt
   request.title = title;
   request.lines = ShortBoxLines(text);
   request.geometry = ShortBoxGeometry(request.lines);
-  request.scheme = kGreyRaised;
-  request.options = BoxOptions(true, g_box_explode_delay, true, true);
+  request.style = BoxStyle{.explode_delay = g_box_explode_delay};
   request.keep_on_screen = true;
   request.buttons = std::move(buttons);
   return RunBox(request);
@@ -134,9 +126,8 @@ bool InsertDiskettePrompt() {
                      "O&k", "&Cancel") == 1;
 }
 
-int TextBox(const std::string& title, const std::string& text, const ColorScheme& scheme,
-            int alignment, int button_set, bool explode, int explode_delay, bool drag_bar,
-            bool close_symbol) {
+int TextBox(const std::string& title, const std::string& text, BoxButtons buttons,
+            const BoxStyle& style) {
   DiscardPendingKey();
   BoxSpec request;
   if (!TextBoxLines(text, &request.lines)) {
@@ -150,18 +141,16 @@ int TextBox(const std::string& title, const std::string& text, const ColorScheme
   }
   Tk().box_log.push_back(BoxRecord{title, text});
   request.title = title;
-  request.scheme = scheme;
-  request.center_each_line = alignment == kAlignCenter;
-  request.options = BoxOptions(explode, explode_delay, drag_bar, close_symbol);
-  switch (button_set) {
-    case 2:
+  request.style = style;
+  switch (buttons) {
+    case BoxButtons::kOk:
+      request.buttons = {{"O&k", kTextBoxYes}};
+      break;
+    case BoxButtons::kYesNo:
       request.buttons = {{"&Yes", kTextBoxYes}, {"&No", kTextBoxNo}};
       break;
-    case 3:
+    case BoxButtons::kYesNoCancel:
       request.buttons = {{"&Yes", kTextBoxYes}, {"&No", kTextBoxNo}, {"&Cancel", kTextBoxCancel}};
-      break;
-    default:
-      request.buttons = {{"O&k", kTextBoxYes}};
       break;
   }
   switch (RunBox(request)) {
@@ -171,11 +160,12 @@ int TextBox(const std::string& title, const std::string& text, const ColorScheme
   }
 }
 
-int ReportBox(const std::string& title, const std::vector<std::string>& pieces, int alignment) {
+int ReportBox(const std::string& title, const std::vector<std::string>& pieces,
+              Alignment alignment) {
   std::string text;
   for (const std::string& piece : pieces) text += piece;
   if (text.size() > kTextBoxMaxChars) text.resize(kTextBoxMaxChars);
-  return TextBox(title, text, kGreyRaised, alignment, 1, true, 3, true, true);
+  return TextBox(title, text, BoxButtons::kOk, {.alignment = alignment, .explode_delay = 3});
 }
 
 }  // namespace ui

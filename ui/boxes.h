@@ -4,13 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/toolkit/colors.h"
+#include "ui/box_style.h"
 
 namespace ui {
-
-// Alignment codes of text boxes.
-inline constexpr int kAlignLeft = 76;
-inline constexpr int kAlignCenter = 67;
 
 // The explode delay (milliseconds per stage) of message and question boxes: the ExplodeDelay
 // setting, set by the program at start-up; 0 until then.
@@ -37,15 +33,15 @@ bool AnsweredNo(const std::string& title, const std::string& text);
 // "&Cancel"; true for O&k.
 bool InsertDiskettePrompt();
 // A text box of up to 17 lines; returns 1 (201: O&k / &Yes), 2 (202: &No) or 3 (203: &Cancel,
-// Escape, close symbol). button_set is 1, 2 or 3. A text needing more than 17 lines shows
+// Escape, close symbol). A text needing more than 17 lines shows
 // " Error! " / "Attempted to display too many lines." and ends the program (Terminate(1)). A box
 // too wide for the screen (a title over 70 characters) shows " Error! " / "Init error: 1008" and
 // answers 3.
-int TextBox(const std::string& title, const std::string& text, const ColorScheme& scheme,
-            int alignment, int button_set, bool explode, int explode_delay, bool drag_bar,
-            bool close_symbol);
-// Joins the pieces (at most 1536 characters) and shows them with TextBox: grey raised, button
-// set 1, explode delay 3, drag bar and close symbol.
-int ReportBox(const std::string& title, const std::vector<std::string>& pieces, int alignment);
+int TextBox(const std::string& title, const std::string& text, BoxButtons buttons,
+            const BoxStyle& style);
+// Joins the pieces (at most 1536 characters) and shows them with TextBox: grey raised, "O&k",
+// explode delay 3, drag bar and close symbol.
+int ReportBox(const std::string& title, const std::vector<std::string>& pieces,
+              Alignment alignment);
 
 }  // namespace ui

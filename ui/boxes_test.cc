@@ -182,25 +182,29 @@ TEST_F(BoxesTest, AKeyTypedBeforeTheBoxDoesNotAnswerIt) {
 
 TEST_F(BoxesTest, TextBoxAnswersForEachButtonSet) {
   const struct {
-    int set;
+    BoxButtons set;
     Key key;
     int answer;
   } cases[] = {
-      {1, kKeyEnter, 1},           {1, kKeyEscape, 3},           {2, KeyForChar('n'), 2},
-      {2, kKeyEscape, 3},          {3, KeyForChar('c'), 3},      {3, kKeyEscape, 3},
-      {3, AltKey('y'), 1},         {3, KeyForChar('N'), 2},
+      {BoxButtons::kOk, kKeyEnter, 1},
+      {BoxButtons::kOk, kKeyEscape, 3},
+      {BoxButtons::kYesNo, KeyForChar('n'), 2},
+      {BoxButtons::kYesNo, kKeyEscape, 3},
+      {BoxButtons::kYesNoCancel, KeyForChar('c'), 3},
+      {BoxButtons::kYesNoCancel, kKeyEscape, 3},
+      {BoxButtons::kYesNoCancel, AltKey('y'), 1},
+      {BoxButtons::kYesNoCancel, KeyForChar('N'), 2},
   };
   for (const auto& c : cases) {
     Key k = c.key;
     term_.OnIdle([this, k] { term_.PushKey(k); });
-    EXPECT_EQ(TextBox(" Warning! ", "Save Changes?", kGreyRaised, kAlignCenter, c.set, true, 0,
-                      true, true),
+    EXPECT_EQ(TextBox(" Warning! ", "Save Changes?", c.set, {.alignment = Alignment::kCenter}),
               c.answer)
-        << "set " << c.set << " key " << c.key;
+        << "set " << static_cast<int>(c.set) << " key " << c.key;
   }
   term_.OnIdle([this] { term_.Click(24, 10); });  // close symbol of a 38-wide box at column 22
-  EXPECT_EQ(TextBox(" Warning! ", "Save Changes?", kGreyRaised, kAlignCenter, 3, true, 0, true,
-                    true),
+  EXPECT_EQ(TextBox(" Warning! ", "Save Changes?", BoxButtons::kYesNoCancel,
+                    {.scheme = kGreyRaised, .alignment = Alignment::kCenter}),
             3);
 }
 
@@ -212,8 +216,12 @@ TEST_F(BoxesTest, TextBoxWithoutCloseSymbolOrDragBar) {
     term_.PushMouse(Event::Mouse::kDrag, 40, 2);
     term_.PushMouse(Event::Mouse::kRelease, 40, 2);
   });
-  EXPECT_EQ(TextBox(" Warning! ", "Save Changes?", kGreyRaised, kAlignCenter, 2, false, 0, false,
-                    false),
+  EXPECT_EQ(TextBox(" Warning! ", "Save Changes?", BoxButtons::kYesNo,
+                    {.scheme = kGreyRaised,
+                     .alignment = Alignment::kCenter,
+                     .explode = false,
+                     .drag_bar = false,
+                     .close_symbol = false}),
             3);
   EXPECT_EQ(Row(10), std::string(80, '.'));
 }
@@ -231,7 +239,9 @@ TEST_F(BoxesTest, TextBoxLayoutLeftAndCentred) {
         EXPECT_EQ(Row(15).substr(48, 8), " Cancel ");
       },
       kKeyEnter);
-  EXPECT_EQ(TextBox(" Question ", text, kGreyRaised, kAlignLeft, 3, true, 0, true, true), 1);
+  EXPECT_EQ(TextBox(" Question ", text, BoxButtons::kYesNoCancel,
+                    {.scheme = kGreyRaised, .alignment = Alignment::kLeft}),
+            1);
   WhenShown(
       [] {
         // (38 - 10) div 2 + 1 = 15 and (38 - 4) div 2 + 1 = 18.
@@ -239,7 +249,9 @@ TEST_F(BoxesTest, TextBoxLayoutLeftAndCentred) {
         EXPECT_EQ(Row(13).substr(38, 4), "last");
       },
       kKeyEnter);
-  EXPECT_EQ(TextBox(" Question ", text, kGreyRaised, kAlignCenter, 1, true, 0, true, true), 1);
+  EXPECT_EQ(TextBox(" Question ", text, BoxButtons::kOk,
+                    {.scheme = kGreyRaised, .alignment = Alignment::kCenter}),
+            1);
 }
 
 TEST_F(BoxesTest, TextBoxWidthFollowsALongTitle) {
@@ -251,7 +263,7 @@ TEST_F(BoxesTest, TextBoxWidthFollowsALongTitle) {
         EXPECT_EQ(At(10, 65).ch, kBoxTopRight);
       },
       kKeyEnter);
-  TextBox(title, "short", kGreyRaised, kAlignLeft, 1, true, 0, true, true);
+  TextBox(title, "short", BoxButtons::kOk, {.scheme = kGreyRaised, .alignment = Alignment::kLeft});
 }
 
 TEST_F(BoxesTest, SeventeenLinesAreShown) {
@@ -259,7 +271,9 @@ TEST_F(BoxesTest, SeventeenLinesAreShown) {
   for (int i = 1; i <= 17; ++i) text += "line " + std::to_string(i) + "\r";
   // Interior rows 3-23: line 17 on interior row 18, screen row 20.
   WhenShown([] { EXPECT_EQ(Row(20).substr(23, 7), "line 17"); }, kKeyEnter);
-  EXPECT_EQ(TextBox(" Report ", text, kGreyRaised, kAlignLeft, 1, true, 0, true, true), 1);
+  EXPECT_EQ(TextBox(" Report ", text, BoxButtons::kOk,
+                    {.scheme = kGreyRaised, .alignment = Alignment::kLeft}),
+            1);
 }
 
 TEST_F(BoxesTest, AnEighteenthParagraphEndsTheProgram) {
@@ -268,7 +282,8 @@ TEST_F(BoxesTest, AnEighteenthParagraphEndsTheProgram) {
   text += "one too many";
   term_.OnIdle([this] { term_.PushKey(kKeyEnter); });
   try {
-    TextBox(" Report ", text, kGreyRaised, kAlignLeft, 1, true, 0, true, true);
+    TextBox(" Report ", text, BoxButtons::kOk,
+            {.scheme = kGreyRaised, .alignment = Alignment::kLeft});
     FAIL() << "the program went on";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 1);
@@ -280,7 +295,9 @@ TEST_F(BoxesTest, AnEighteenthParagraphEndsTheProgram) {
 
 TEST_F(BoxesTest, ATitleTooLongForTheScreenIsAnInitError) {
   term_.OnIdle([this] { term_.PushKey(kKeyEnter); });
-  EXPECT_EQ(TextBox(std::string(71, 'T'), "x", kGreyRaised, kAlignLeft, 1, true, 0, true, true), 3);
+  EXPECT_EQ(TextBox(std::string(71, 'T'), "x", BoxButtons::kOk,
+                    {.scheme = kGreyRaised, .alignment = Alignment::kLeft}),
+            3);
   ASSERT_EQ(Tk().box_log.size(), 1u);
   EXPECT_EQ(Tk().box_log[0].text, "Init error: 1008");
 }
@@ -288,7 +305,7 @@ TEST_F(BoxesTest, ATitleTooLongForTheScreenIsAnInitError) {
 TEST_F(BoxesTest, ReportBoxJoinsThePiecesAndKeeps1536Characters) {
   std::vector<std::string> pieces = {"Address = 1:2\r", "Code = 3\r", std::string(2000, '\n')};
   WhenShown([] { EXPECT_EQ(Row(11).substr(23, 13), "Address = 1:2"); }, kKeyEnter);
-  EXPECT_EQ(ReportBox(" Error! ", pieces, kAlignLeft), 1);
+  EXPECT_EQ(ReportBox(" Error! ", pieces, Alignment::kLeft), 1);
   ASSERT_EQ(Tk().box_log.size(), 1u);
   EXPECT_EQ(Tk().box_log[0].text.size(), 1536u);
   EXPECT_EQ(Tk().box_log[0].text.substr(0, 23), "Address = 1:2\rCode = 3\r");

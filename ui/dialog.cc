@@ -59,9 +59,8 @@ const ColorScheme& Control::scheme() const { return dialog_->scheme(); }
 
 // --- Dialog ----------------------------------------------------------------------------------------
 
-Dialog::Dialog(int left, int top, int right, int bottom, const ColorScheme& scheme,
-               WindowOptions options)
-    : window_(left, top, right, bottom, scheme, std::move(options)) {}
+Dialog::Dialog(const Rect& interior, const ColorScheme& scheme, WindowOptions options)
+    : window_(interior, scheme, std::move(options)) {}
 
 Dialog::~Dialog() = default;
 

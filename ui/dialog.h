@@ -127,8 +127,7 @@ class Dialog {
   using ErrorHandler = std::function<void(int code, const std::string& message)>;
 
   // A dialog with the given interior and window options; nothing is drawn yet.
-  Dialog(int left, int top, int right, int bottom, const ColorScheme& scheme,
-         WindowOptions options);
+  Dialog(const Rect& interior, const ColorScheme& scheme, WindowOptions options);
   ~Dialog();
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;

@@ -13,20 +13,18 @@ namespace ui {
 namespace {
 
 // 0 when a window with this interior and a frame fits the screen, else the placement error.
-int CheckPlacement(int left, int top, int right, int bottom) {
-  if (right < left || bottom < top || left - 1 < 1 || top - 1 < 1 || right + 1 > kScreenCols ||
-      bottom + 1 > kScreenRows) {
+int CheckPlacement(const Rect& r) {
+  if (r.right < r.left || r.bottom < r.top || r.left - 1 < 1 || r.top - 1 < 1 ||
+      r.right + 1 > kScreenCols || r.bottom + 1 > kScreenRows) {
     return kErrBadPlacement;
   }
   return 0;
 }
 
-std::unique_ptr<Dialog> MakeDialog(int left, int top, int right, int bottom,
-                                   const ColorScheme& scheme, const std::string& title,
-                                   bool explode, int explode_delay, bool drag_bar,
-                                   bool close_symbol, const std::string& failure_text) {
+std::unique_ptr<Dialog> MakeDialog(const Rect& interior, const std::string& title,
+                                   const BoxStyle& style, const std::string& failure_text) {
   DiscardPendingKey();
-  int status = CheckPlacement(left, top, right, bottom);
+  int status = CheckPlacement(interior);
   if (status != 0) {
     MessageBox(" Error! ", failure_text + std::to_string(status));
     return nullptr;
@@ -34,50 +32,40 @@ std::unique_ptr<Dialog> MakeDialog(int left, int top, int right, int bottom,
   WindowOptions options;
   options.shadow = true;
   options.title = title;
-  options.explode = explode;
-  options.explode_delay = explode_delay;
-  options.drag_bar = drag_bar;
-  options.close_symbol = close_symbol;
-  auto dialog = std::make_unique<Dialog>(left, top, right, bottom, scheme, options);
+  options.explode = style.explode;
+  options.explode_delay = style.explode_delay;
+  options.drag_bar = style.drag_bar;
+  options.close_symbol = style.close_symbol;
+  auto dialog = std::make_unique<Dialog>(interior, style.scheme, options);
   dialog->SetErrorHandler(DialogErrorHandler);
   return dialog;
 }
 
 }  // namespace
 
-std::unique_ptr<Dialog> CreateDialog(int left, int top, int right, int bottom,
-                                     const ColorScheme& scheme, const std::string& title,
-                                     bool explode, int explode_delay, bool drag_bar,
-                                     bool close_symbol) {
-  return MakeDialog(left, top, right, bottom, scheme, title, explode, explode_delay, drag_bar,
-                    close_symbol, "Init error: ");
+std::unique_ptr<Dialog> CreateDialog(const Rect& interior, const std::string& title,
+                                     const BoxStyle& style) {
+  return MakeDialog(interior, title, style, "Init error: ");
 }
 
-std::unique_ptr<Dialog> CreateOperationDialog(int left, int top, int right, int bottom,
-                                              const ColorScheme& scheme, const std::string& title,
-                                              bool explode, int explode_delay, bool drag_bar,
-                                              bool close_symbol) {
-  return MakeDialog(left, top, right, bottom, scheme, title, explode, explode_delay, drag_bar,
-                    close_symbol, "Could not initialize dialog box.  Error: ");
+std::unique_ptr<Dialog> CreateOperationDialog(const Rect& interior, const std::string& title,
+                                              const BoxStyle& style) {
+  return MakeDialog(interior, title, style, "Could not initialize dialog box.  Error: ");
 }
 
-std::unique_ptr<Dialog> CreateCenteredDialog(int height, int width, const ColorScheme& scheme,
-                                             const std::string& title, bool explode,
-                                             int explode_delay, bool drag_bar, bool close_symbol) {
-  int left = kScreenCols / 2 - width / 2;
-  int right = left + width;
-  int top = kScreenRows / 2 - height / 2;
-  int bottom = top + height;
+std::unique_ptr<Dialog> CreateCenteredDialog(int height, int width, const std::string& title,
+                                             const BoxStyle& style) {
+  Rect r;
+  r.left = kScreenCols / 2 - width / 2;
+  r.right = r.left + width;
+  r.top = kScreenRows / 2 - height / 2;
+  r.bottom = r.top + height;
   auto outside = [](int v, int lo, int hi) { return v < lo || v > hi; };
-  if (outside(left, 2, 79) || outside(right, 2, 79) || outside(top, 2, 24) ||
-      outside(bottom, 2, 24)) {
-    left = 2;
-    right = 79;
-    top = 2;
-    bottom = 24;
+  if (outside(r.left, 2, 79) || outside(r.right, 2, 79) || outside(r.top, 2, 24) ||
+      outside(r.bottom, 2, 24)) {
+    r = Rect{2, 2, 79, 24};
   }
-  return CreateDialog(left, top, right, bottom, scheme, title, explode, explode_delay, drag_bar,
-                      close_symbol);
+  return CreateDialog(r, title, style);
 }
 
 void SetFieldDelimiters(Dialog& dialog, char left, char right) {
@@ -92,42 +80,46 @@ std::string PadCaption(const std::string& caption, int width) {
   return padded;
 }
 
-CharField& AddCharField(Dialog& dialog, const std::string& caption, int caption_row,
-                        int caption_col, const std::string& picture, int row, int col,
-                        int help_index, char* value, char low, char high) {
-  return dialog.Add(std::make_unique<CharField>(caption, caption_row, caption_col, picture, row,
-                                                col, help_index, value, low, high));
+CharField& AddCharField(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                        const std::string& picture, int help_index, char* value, char low,
+                        char high) {
+  return dialog.Add(std::make_unique<CharField>(caption, place.caption.row, place.caption.col,
+                                                picture, place.field.row, place.field.col,
+                                                help_index, value, low, high));
 }
 
-NumberField& AddNumberField(Dialog& dialog, const std::string& caption, int caption_row,
-                            int caption_col, const std::string& picture, int row, int col,
-                            int help_index, uint16_t* value, uint16_t low, uint16_t high) {
+NumberField& AddNumberField(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                            const std::string& picture, int help_index, uint16_t* value,
+                            uint16_t low, uint16_t high) {
   int width = std::max(1, static_cast<int>(picture.size()));
-  return dialog.Add(std::make_unique<NumberField>(caption, caption_row, caption_col, row, col,
-                                                  width, help_index, value, low, high));
+  return dialog.Add(std::make_unique<NumberField>(caption, place.caption.row, place.caption.col,
+                                                  place.field.row, place.field.col, width,
+                                                  help_index, value, low, high));
 }
 
-YesNoField& AddYesNoField(Dialog& dialog, const std::string& caption, int caption_row,
-                          int caption_col, int row, int col, int help_index, bool* value) {
-  return dialog.Add(
-      std::make_unique<YesNoField>(caption, caption_row, caption_col, row, col, help_index, value));
+YesNoField& AddYesNoField(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                          int help_index, bool* value) {
+  return dialog.Add(std::make_unique<YesNoField>(caption, place.caption.row, place.caption.col,
+                                                 place.field.row, place.field.col, help_index,
+                                                 value));
 }
 
-TextField& AddTextField(Dialog& dialog, const std::string& caption, int caption_row,
-                        int caption_col, char picture, int row, int col, int width, int max_length,
-                        int help_index, std::string* value) {
-  return dialog.Add(std::make_unique<TextField>(caption, caption_row, caption_col, row, col, width,
-                                                max_length, picture, help_index, value));
+TextField& AddTextField(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                        char picture, int width, int max_length, int help_index,
+                        std::string* value) {
+  return dialog.Add(std::make_unique<TextField>(caption, place.caption.row, place.caption.col,
+                                                place.field.row, place.field.col, width, max_length,
+                                                picture, help_index, value));
 }
 
-TextLine& AddTextLine(Dialog& dialog, const std::string& text, int row, int col) {
-  return dialog.Add(std::make_unique<TextLine>(text, row, col));
+TextLine& AddTextLine(Dialog& dialog, const std::string& text, Place at) {
+  return dialog.Add(std::make_unique<TextLine>(text, at.row, at.col));
 }
 
-PushButton& AddPushButton(Dialog& dialog, const std::string& caption, int row, int col, int width,
-                          int command, bool is_default, int help_index) {
-  return dialog.Add(
-      std::make_unique<PushButton>(caption, row, col, width, command, is_default, help_index));
+PushButton& AddPushButton(Dialog& dialog, const std::string& caption, Place at, int command,
+                          ButtonRole role, int help_index) {
+  return dialog.Add(std::make_unique<PushButton>(caption, at.row, at.col, kPushButtonWidth, command,
+                                                 role == ButtonRole::kDefault, help_index));
 }
 
 void AddStandardButtons(Dialog& dialog, int help_index) {
@@ -137,8 +129,8 @@ void AddStandardButtons(Dialog& dialog, int help_index) {
     MessageBox(" Error! ", "Dialog box is not wide enough to display both standard push buttons.");
     return;
   }
-  AddPushButton(dialog, "O&k", h - 1, w / 2 - 9, 8, kCmdSelect, true, help_index);
-  AddPushButton(dialog, "&Cancel", h - 1, w / 2 + 2, 8, kCmdQuit, false, help_index);
+  AddPushButton(dialog, "O&k", {h - 1, w / 2 - 9}, kCmdSelect, ButtonRole::kDefault, help_index);
+  AddPushButton(dialog, "&Cancel", {h - 1, w / 2 + 2}, kCmdQuit, ButtonRole::kNormal, help_index);
 }
 
 void AddSeparatorRow(Dialog& dialog, int row, const ColorScheme& scheme) {

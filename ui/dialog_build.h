@@ -7,9 +7,11 @@
 // for the close symbol), restore or a program command (201 and up); the caller acts on it and runs
 // again when the dialog stays open, or lets the dialog go (its destructor erases it).
 //
-//   auto d = CreateDialog(15, 6, 66, 19, kBlueRaised, " Options ", true, delay, true, true);
+//   auto d = CreateDialog(Rect{15, 6, 66, 19}, " Options ",
+//                         {.scheme = kBlueRaised, .explode_delay = delay});
 //   if (!d) return;
-//   AddNumberField(*d, "&Refresh Delay..:", 9, 2, "9999", 9, 19, 16, &copy.RefreshDelay, 1, 9999);
+//   AddNumberField(*d, "&Refresh Delay..:", {.caption = {9, 2}, .field = {9, 19}}, "9999", 16,
+//                  &copy.RefreshDelay, 1, 9999);
 //   AddStandardButtons(*d, 16);
 //   d->SetUserHook(DialogArrowHook);
 //   if (DialogFailed(*d)) return;
@@ -20,37 +22,41 @@
 #include <memory>
 #include <string>
 
+#include "ui/box_style.h"
 #include "ui/dialog.h"
 #include "ui/dialog_controls.h"
 #include "ui/toolkit/colors.h"
+#include "ui/toolkit/geometry.h"
 
 namespace ui {
 
 // --- creation --------------------------------------------------------------------------------------
 
-// A dialog with the interior given, the scheme's two-tone frame, the title centred in the top
-// border, a drop shadow, and the explode, drag-bar and close-symbol options as asked. A frame that
-// would leave the screen shows " Error! " / "Init error: " + the status code and gives nothing.
-std::unique_ptr<Dialog> CreateDialog(int left, int top, int right, int bottom,
-                                     const ColorScheme& scheme, const std::string& title,
-                                     bool explode, int explode_delay, bool drag_bar,
-                                     bool close_symbol);
+// A dialog over interior with the style's scheme (two-tone frame), the title centred in the top
+// border, a drop shadow, and the explode, drag-bar and close-symbol options of the style (its
+// alignment is unused). A frame that would leave the screen shows " Error! " / "Init error: " +
+// the status code and gives nothing.
+std::unique_ptr<Dialog> CreateDialog(const Rect& interior, const std::string& title,
+                                     const BoxStyle& style);
 // The same, for the operation dialogs that draw field delimiters once SetFieldDelimiters is
 // called; its failure message is " Error! " / "Could not initialize dialog box.  Error: " + code.
-std::unique_ptr<Dialog> CreateOperationDialog(int left, int top, int right, int bottom,
-                                              const ColorScheme& scheme, const std::string& title,
-                                              bool explode, int explode_delay, bool drag_bar,
-                                              bool close_symbol);
+std::unique_ptr<Dialog> CreateOperationDialog(const Rect& interior, const std::string& title,
+                                              const BoxStyle& style);
 // CreateDialog centred on the screen: left = 40 - width div 2, right = left + width, top = 12 -
 // height div 2, bottom = top + height; when any of them falls outside columns 2-79 or rows 2-24
 // the dialog takes columns 2-79, rows 2-24.
-std::unique_ptr<Dialog> CreateCenteredDialog(int height, int width, const ColorScheme& scheme,
-                                             const std::string& title, bool explode,
-                                             int explode_delay, bool drag_bar, bool close_symbol);
+std::unique_ptr<Dialog> CreateCenteredDialog(int height, int width, const std::string& title,
+                                             const BoxStyle& style);
 
 void SetFieldDelimiters(Dialog& dialog, char left, char right);
 
 // --- fields bound to the caller's variables --------------------------------------------------------
+
+// Where a field stands in the dialog's interior: its caption, and its edit area (or buttons).
+struct FieldPlace {
+  Place caption;
+  Place field;
+};
 
 // A caption padded with dots to width visible characters (the "&" does not count) and ended with
 // ":": PadCaption("&Drive", 15) is "&Drive.........:".
@@ -58,37 +64,49 @@ std::string PadCaption(const std::string& caption, int width);
 
 // One character; picture "!" forces upper case, "" or "X" takes any. A range whose ends differ is
 // enforced ("Value not in valid range", 7002).
-CharField& AddCharField(Dialog& dialog, const std::string& caption, int caption_row,
-                        int caption_col, const std::string& picture, int row, int col,
-                        int help_index, char* value, char low, char high);
+CharField& AddCharField(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                        const std::string& picture, int help_index, char* value, char low,
+                        char high);
 // An unsigned 16-bit number as wide as its picture of "9"s; equal range ends mean 0-65535.
 // Refuses "Invalid number" (7001) and "Value not in valid range" (7002).
-NumberField& AddNumberField(Dialog& dialog, const std::string& caption, int caption_row,
-                            int caption_col, const std::string& picture, int row, int col,
-                            int help_index, uint16_t* value, uint16_t low, uint16_t high);
+NumberField& AddNumberField(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                            const std::string& picture, int help_index, uint16_t* value,
+                            uint16_t low, uint16_t high);
 // Y or N, one cell wide.
-YesNoField& AddYesNoField(Dialog& dialog, const std::string& caption, int caption_row,
-                          int caption_col, int row, int col, int help_index, bool* value);
+YesNoField& AddYesNoField(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                          int help_index, bool* value);
 // A counted string of at most max_length characters in width cells, scrolling sideways; picture
 // '!' forces upper case, 'X' takes any character.
-TextField& AddTextField(Dialog& dialog, const std::string& caption, int caption_row,
-                        int caption_col, char picture, int row, int col, int width, int max_length,
-                        int help_index, std::string* value);
+TextField& AddTextField(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                        char picture, int width, int max_length, int help_index,
+                        std::string* value);
+// The area of a radio group's buttons and how they are laid out.
+struct RadioLayout {
+  int width = 0;
+  int height = 0;
+  int item_width = 0;  // columns each button takes in a vertical group
+  bool vertical = true;
+};
 // A radio group bound to a variable of any integral type (bool included); add its buttons with
 // RadioGroup::AddItem.
 template <class T>
-RadioGroup& AddRadioGroup(Dialog& dialog, const std::string& caption, int caption_row,
-                          int caption_col, int row, int col, int width, int height,
-                          int item_width, bool vertical, int help_index, T* value) {
+RadioGroup& AddRadioGroup(Dialog& dialog, const std::string& caption, const FieldPlace& place,
+                          const RadioLayout& layout, int help_index, T* value) {
   return dialog.Add(std::make_unique<RadioGroup>(
-      caption, caption_row, caption_col, row, col, width, height, item_width, vertical,
-      help_index, [value] { return static_cast<int>(*value); },
+      caption, place.caption.row, place.caption.col, place.field.row, place.field.col, layout.width,
+      layout.height, layout.item_width, layout.vertical, help_index,
+      [value] { return static_cast<int>(*value); },
       [value](int v) { *value = static_cast<T>(v); }));
 }
-// Fixed text at (row, col), or centred in the row when col is 0.
-TextLine& AddTextLine(Dialog& dialog, const std::string& text, int row, int col);
-PushButton& AddPushButton(Dialog& dialog, const std::string& caption, int row, int col, int width,
-                          int command, bool is_default, int help_index);
+// Fixed text at a place, or centred in the row when its column is 0.
+TextLine& AddTextLine(Dialog& dialog, const std::string& text, Place at);
+
+// Every push button is 8 cells wide.
+inline constexpr int kPushButtonWidth = 8;
+// The default button answers Enter wherever the focus is.
+enum class ButtonRole { kNormal, kDefault };
+PushButton& AddPushButton(Dialog& dialog, const std::string& caption, Place at, int command,
+                          ButtonRole role, int help_index);
 
 // "O&k" (select, default) at row H - 1, column W div 2 - 9 and "&Cancel" (quit) at row H - 1,
 // column W div 2 + 2, both 8 wide, for interior width W and height H. With W of 21 or less shows

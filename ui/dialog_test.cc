@@ -20,7 +20,7 @@ class DialogTest : public ::testing::Test {
   }
   // A dialog at interior columns 11-60, rows 5-16, built the usual way.
   std::unique_ptr<Dialog> Make() {
-    auto d = CreateDialog(11, 5, 60, 16, kBlueRaised, " Test ", false, 0, true, true);
+    auto d = CreateDialog(Rect{11, 5, 60, 16}, " Test ", {.scheme = kBlueRaised, .explode = false});
     d->SetUserHook(DialogArrowHook);
     return d;
   }
@@ -48,13 +48,14 @@ TEST_F(DialogTest, UpAndDownMoveBetweenControlsAndInsideAVerticalRadioGroup) {
   uint8_t network = 0;
   char drive = 'A';
   auto d = Make();
-  AddTextField(*d, "&Name.....:", 2, 2, 'X', 2, 13, 20, 40, 16, &name);
-  RadioGroup& group =
-      AddRadioGroup(*d, "Network &Type:", 4, 2, 4, 16, 23, 3, 23, true, 16, &network);
+  AddTextField(*d, "&Name.....:", {.caption = {2, 2}, .field = {2, 13}}, 'X', 20, 40, 16, &name);
+  RadioGroup& group = AddRadioGroup(*d, "Network &Type:", {.caption = {4, 2}, .field = {4, 16}},
+                                    {.width = 23, .height = 3, .item_width = 23}, 16, &network);
   group.AddItem("N&one", 0);
   group.AddItem("Novell Net&Ware", 1);
   group.AddItem("&MS-Net Compatible", 2);
-  CharField& drive_field = AddCharField(*d, "&Drive....:", 8, 2, "!", 8, 13, 16, &drive, 'A', 'B');
+  CharField& drive_field = AddCharField(*d, "&Drive....:", {.caption = {8, 2}, .field = {8, 13}},
+                                        "!", 16, &drive, 'A', 'B');
   ASSERT_FALSE(DialogFailed(*d));
 
   // Down from the text field reaches the group without changing it; two more Downs move the
@@ -91,11 +92,12 @@ TEST_F(DialogTest, UpAndDownMoveBetweenControlsAndInsideAVerticalRadioGroup) {
 TEST_F(DialogTest, HorizontalRadioGroupByArrowsHotKeysAndMouse) {
   uint8_t disk_class = 3;
   std::string other;
-  auto d = CreateDialog(5, 5, 76, 16, kBlueRaised, " Test ", false, 0, true, true);
+  auto d = CreateDialog(Rect{5, 5, 76, 16}, " Test ", {.scheme = kBlueRaised, .explode = false});
   d->SetUserHook(DialogArrowHook);
-  AddTextField(*d, "&Name:", 2, 2, 'X', 2, 16, 10, 10, 13, &other);
-  RadioGroup& group = AddRadioGroup(*d, "Disk &Type...:", 3, 2, 3, 15, 40, 1, 0, false, 13,
-                                    &disk_class);
+  AddTextField(*d, "&Name:", {.caption = {2, 2}, .field = {2, 16}}, 'X', 10, 10, 13, &other);
+  RadioGroup& group = AddRadioGroup(*d, "Disk &Type...:", {.caption = {3, 2}, .field = {3, 15}},
+                                    {.width = 40, .height = 1, .item_width = 0, .vertical = false},
+                                    13, &disk_class);
   group.AddItem("1.44M", 3, 1, 1);
   group.AddItem("1.2M", 2, 1, 10);
   group.AddItem("720K", 1, 1, 20);
@@ -127,7 +129,8 @@ TEST_F(DialogTest, HorizontalRadioGroupByArrowsHotKeysAndMouse) {
 TEST_F(DialogTest, ProtectedFieldShowsItsValueButTakesNoTyping) {
   std::string name = "DISK1.RIF";
   auto d = Make();
-  TextField& field = AddTextField(*d, "&Filename:", 2, 2, '!', 2, 13, 20, 12, 14, &name);
+  TextField& field =
+      AddTextField(*d, "&Filename:", {.caption = {2, 2}, .field = {2, 13}}, '!', 20, 12, 14, &name);
   field.SetProtected(true);
   term_.PushKey(kKeyEnd);
   term_.Type("x");
@@ -141,9 +144,11 @@ TEST_F(DialogTest, ProtectedFieldShowsItsValueButTakesNoTyping) {
 TEST_F(DialogTest, CharacterFieldRefusesAValueOutsideItsRange) {
   char drive = 'A';
   auto d = Make();
-  CharField& field = AddCharField(*d, "&Drive:", 2, 2, "!", 2, 10, 17, &drive, 'A', 'B');
+  CharField& field =
+      AddCharField(*d, "&Drive:", {.caption = {2, 2}, .field = {2, 10}}, "!", 17, &drive, 'A', 'B');
   std::string other;
-  TextField& next = AddTextField(*d, "&Path.:", 3, 2, 'X', 3, 10, 10, 10, 17, &other);
+  TextField& next =
+      AddTextField(*d, "&Path.:", {.caption = {3, 2}, .field = {3, 10}}, 'X', 10, 10, 17, &other);
   term_.Type("d");
   term_.PushKey(kKeyTab);
   AnswerBoxWithEnter();
@@ -166,7 +171,7 @@ TEST_F(DialogTest, CharacterFieldRefusesAValueOutsideItsRange) {
 TEST_F(DialogTest, CancelLeavesWithoutCheckingTheFieldBeingEdited) {
   char drive = 'A';
   auto d = Make();
-  AddCharField(*d, "&Drive:", 2, 2, "!", 2, 10, 17, &drive, 'A', 'B');
+  AddCharField(*d, "&Drive:", {.caption = {2, 2}, .field = {2, 10}}, "!", 17, &drive, 'A', 'B');
   AddStandardButtons(*d, 17);
   term_.Type("d");
   term_.PushKey(AltKey('c'));
@@ -185,7 +190,7 @@ TEST_F(DialogTest, CancelLeavesWithoutCheckingTheFieldBeingEdited) {
 TEST_F(DialogTest, CharacterFieldWithEqualRangeEndsTakesAnyCharacterAsTyped) {
   char c = 'x';
   auto d = Make();
-  AddCharField(*d, "&Char:", 2, 2, "", 2, 10, 17, &c, ' ', ' ');
+  AddCharField(*d, "&Char:", {.caption = {2, 2}, .field = {2, 10}}, "", 17, &c, ' ', ' ');
   term_.Type("q");
   term_.PushKey(kKeyEnter);
   EXPECT_EQ(d->Run(), kCmdSelect);
@@ -216,7 +221,8 @@ TEST_F(DialogTest, NumberFieldRanges) {
     InitToolkit(&term_, &env_);
     uint16_t value = 5;
     auto d = Make();
-    AddNumberField(*d, "&Delay:", 2, 2, c.picture, 2, 10, 16, &value, c.low, c.high);
+    AddNumberField(*d, "&Delay:", {.caption = {2, 2}, .field = {2, 10}}, c.picture, 16, &value,
+                   c.low, c.high);
     term_.PushKey(kKeyDel);  // the field opens with "5" and the cursor on it
     term_.Type(c.typed);
     term_.PushKey(kKeyEnter);
@@ -236,7 +242,7 @@ TEST_F(DialogTest, NumberFieldRanges) {
 TEST_F(DialogTest, NumberFieldRefusesLettersAsTheyAreTyped) {
   uint16_t value = 5;
   auto d = Make();
-  AddNumberField(*d, "&Delay:", 2, 2, "999", 2, 10, 16, &value, 0, 999);
+  AddNumberField(*d, "&Delay:", {.caption = {2, 2}, .field = {2, 10}}, "999", 16, &value, 0, 999);
   term_.PushKey(kKeyDel);
   term_.Type("4x2");
   term_.PushKey(kKeyEnter);
@@ -248,8 +254,10 @@ TEST_F(DialogTest, TypingIntoANumberFieldReplacesItsValueEditingKeysKeepIt) {
   uint16_t first = 5;
   uint16_t second = 5;
   auto d = Make();
-  AddNumberField(*d, "&First.:", 2, 2, "9999", 2, 11, 16, &first, 1, 9999);
-  AddNumberField(*d, "&Second:", 3, 2, "9999", 3, 11, 16, &second, 1, 9999);
+  AddNumberField(*d, "&First.:", {.caption = {2, 2}, .field = {2, 11}}, "9999", 16, &first, 1,
+                 9999);
+  AddNumberField(*d, "&Second:", {.caption = {3, 2}, .field = {3, 11}}, "9999", 16, &second, 1,
+                 9999);
   term_.Type("42");
   term_.PushKey(kKeyTab);
   term_.PushKey(kKeyEnd);
@@ -264,8 +272,8 @@ TEST_F(DialogTest, UntouchedFieldKeepsAnOutOfRangeValue) {
   char drive = 'D';
   uint16_t delay = 20000;
   auto d = Make();
-  AddCharField(*d, "&Drive:", 2, 2, "!", 2, 10, 17, &drive, 'A', 'B');
-  AddNumberField(*d, "&Delay:", 3, 2, "9999", 3, 10, 16, &delay, 1, 9999);
+  AddCharField(*d, "&Drive:", {.caption = {2, 2}, .field = {2, 10}}, "!", 17, &drive, 'A', 'B');
+  AddNumberField(*d, "&Delay:", {.caption = {3, 2}, .field = {3, 10}}, "9999", 16, &delay, 1, 9999);
   AddStandardButtons(*d, 17);
   term_.PushKey(kKeyTab);
   term_.PushKey(kKeyTab);
@@ -279,7 +287,7 @@ TEST_F(DialogTest, UntouchedFieldKeepsAnOutOfRangeValue) {
 TEST_F(DialogTest, TextFieldUpperCasesScrollsAndStopsAtItsMaximumLength) {
   std::string path;
   auto d = Make();
-  AddTextField(*d, "&Path:", 2, 2, '!', 2, 10, 5, 8, 17, &path);
+  AddTextField(*d, "&Path:", {.caption = {2, 2}, .field = {2, 10}}, '!', 5, 8, 17, &path);
   term_.Type("c:\\images\\disk1");
   term_.OnIdle([&] {
     // Eight characters fit; the cursor rests on the last one and the area shows its end.
@@ -297,7 +305,7 @@ TEST_F(DialogTest, TextFieldUpperCasesScrollsAndStopsAtItsMaximumLength) {
 TEST_F(DialogTest, TextFieldEditingKeys) {
   std::string text = "ABCDEF";
   auto d = Make();
-  AddTextField(*d, "&Text:", 2, 2, 'X', 2, 10, 20, 20, 17, &text);
+  AddTextField(*d, "&Text:", {.caption = {2, 2}, .field = {2, 10}}, 'X', 20, 20, 17, &text);
   term_.PushKey(kKeyEnd);
   term_.PushKey(kKeyBackspace);  // ABCDE
   term_.PushKey(kKeyHome);
@@ -314,7 +322,7 @@ TEST_F(DialogTest, TextFieldEditingKeys) {
 TEST_F(DialogTest, YesNoFieldTakesOnlyYAndN) {
   bool verify = true;
   auto d = Make();
-  AddYesNoField(*d, "&Verify:", 2, 2, 2, 11, 13, &verify);
+  AddYesNoField(*d, "&Verify:", {.caption = {2, 2}, .field = {2, 11}}, 13, &verify);
   term_.OnIdle([&] {
     EXPECT_EQ(Cells(6, 21, 21), "Y");
     term_.Type("qn");
@@ -329,10 +337,11 @@ TEST_F(DialogTest, YesNoFieldTakesOnlyYAndN) {
 
 TEST_F(DialogTest, FieldDelimitersAndHighlightedHotKeys) {
   std::string name;
-  auto d = CreateOperationDialog(5, 3, 76, 23, kBlueRaised, " Copy Disk To File ", false, 0, true,
-                                 true);
+  auto d = CreateOperationDialog(Rect{5, 3, 76, 23}, " Copy Disk To File ",
+                                 {.scheme = kBlueRaised, .explode = false});
   SetFieldDelimiters(*d, '[', ']');
-  AddTextField(*d, "&File To Create..:", 5, 2, '!', 5, 21, 50, 127, 10, &name);
+  AddTextField(*d, "&File To Create..:", {.caption = {5, 2}, .field = {5, 21}}, '!', 50, 127, 10,
+               &name);
   d->Draw();
   // Interior column c is screen column c + 4; row r is screen row r + 2.
   EXPECT_EQ(Cells(7, 6, 23), "File To Create..: ");
@@ -348,9 +357,10 @@ TEST_F(DialogTest, FieldDelimitersAndHighlightedHotKeys) {
 TEST_F(DialogTest, HotKeysMoveToFieldsAndPressButtons) {
   std::string a, b;
   auto d = Make();
-  AddTextField(*d, "&Alpha:", 2, 2, 'X', 2, 10, 10, 10, 17, &a);
-  TextField& beta = AddTextField(*d, "&Beta.:", 3, 2, 'X', 3, 10, 10, 10, 17, &b);
-  AddPushButton(*d, "C&lear", 8, 30, 8, 201, false, 17);
+  AddTextField(*d, "&Alpha:", {.caption = {2, 2}, .field = {2, 10}}, 'X', 10, 10, 17, &a);
+  TextField& beta =
+      AddTextField(*d, "&Beta.:", {.caption = {3, 2}, .field = {3, 10}}, 'X', 10, 10, 17, &b);
+  AddPushButton(*d, "C&lear", {8, 30}, 201, ButtonRole::kNormal, 17);
   term_.PushKey(AltKey('b'));
   term_.Type("b");  // typed into the field: inside an edit field letters are text
   term_.OnIdle([&] {
@@ -382,7 +392,7 @@ TEST_F(DialogTest, MouseClicksOnButtonsAndTheCloseSymbol) {
 }
 
 TEST_F(DialogTest, StandardButtonsNeedTwentyTwoColumns) {
-  auto narrow = CreateDialog(10, 5, 30, 15, kBlueRaised, " N ", false, 0, true, true);
+  auto narrow = CreateDialog(Rect{10, 5, 30, 15}, " N ", {.scheme = kBlueRaised, .explode = false});
   ASSERT_EQ(narrow->width(), 21);
   AnswerBoxWithEnter();
   AddStandardButtons(*narrow, 0);
@@ -392,7 +402,7 @@ TEST_F(DialogTest, StandardButtonsNeedTwentyTwoColumns) {
                             "buttons."});
 
   Tk().box_log.clear();
-  auto wide = CreateDialog(10, 5, 31, 15, kBlueRaised, " W ", false, 0, true, true);
+  auto wide = CreateDialog(Rect{10, 5, 31, 15}, " W ", {.scheme = kBlueRaised, .explode = false});
   ASSERT_EQ(wide->width(), 22);
   AddStandardButtons(*wide, 0);
   EXPECT_TRUE(Tk().box_log.empty());
@@ -405,12 +415,12 @@ TEST_F(DialogTest, StandardButtonsNeedTwentyTwoColumns) {
 }
 
 TEST_F(DialogTest, CenteredDialogsAndTheirFallback) {
-  auto d = CreateCenteredDialog(13, 40, kBlueRaised, " C ", false, 0, true, true);
+  auto d = CreateCenteredDialog(13, 40, " C ", {.scheme = kBlueRaised, .explode = false});
   EXPECT_EQ(d->window().left(), 20);
   EXPECT_EQ(d->window().right(), 60);
   EXPECT_EQ(d->window().top(), 6);
   EXPECT_EQ(d->window().bottom(), 19);
-  auto full = CreateCenteredDialog(13, 80, kBlueRaised, " C ", false, 0, true, true);
+  auto full = CreateCenteredDialog(13, 80, " C ", {.scheme = kBlueRaised, .explode = false});
   EXPECT_EQ(full->window().left(), 2);
   EXPECT_EQ(full->window().right(), 79);
   EXPECT_EQ(full->window().top(), 2);
@@ -419,12 +429,16 @@ TEST_F(DialogTest, CenteredDialogsAndTheirFallback) {
 
 TEST_F(DialogTest, ConstructionFailures) {
   AnswerBoxWithEnter();
-  EXPECT_EQ(CreateDialog(1, 5, 30, 15, kBlueRaised, "", false, 0, true, true), nullptr);
+  EXPECT_EQ(CreateDialog(Rect{1, 5, 30, 15}, "", {.scheme = kBlueRaised, .explode = false}),
+            nullptr);
   AnswerBoxWithEnter();
-  EXPECT_EQ(CreateOperationDialog(5, 5, 80, 15, kBlueRaised, "", false, 0, true, true), nullptr);
+  EXPECT_EQ(
+      CreateOperationDialog(Rect{5, 5, 80, 15}, "", {.scheme = kBlueRaised, .explode = false}),
+      nullptr);
   auto d = Make();
   std::string s;
-  AddTextField(*d, "&Long:", 2, 2, 'X', 2, 45, 10, 10, 0, &s);  // runs past column 50
+  AddTextField(*d, "&Long:", {.caption = {2, 2}, .field = {2, 45}}, 'X', 10, 10, 0,
+               &s);  // runs past column 50
   AnswerBoxWithEnter();
   EXPECT_TRUE(DialogFailed(*d));
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
@@ -463,7 +477,7 @@ TEST_F(DialogTest, HelpKeyPassesTheFocusedControlsHelpIndex) {
   p.SetHelpProc([&](int index) { asked = index; });
   std::string s;
   auto d = Make();
-  AddTextField(*d, "&A:", 2, 2, 'X', 2, 6, 5, 5, 14, &s);
+  AddTextField(*d, "&A:", {.caption = {2, 2}, .field = {2, 6}}, 'X', 5, 5, 14, &s);
   term_.PushKey(kKeyF1);
   term_.PushKey(kKeyEscape);
   d->Run();
@@ -473,9 +487,9 @@ TEST_F(DialogTest, HelpKeyPassesTheFocusedControlsHelpIndex) {
 
 TEST_F(DialogTest, HiddenAndDisabledButtonsAreSkipped) {
   auto d = Make();
-  PushButton& first = AddPushButton(*d, "&New", 2, 40, 8, 201, false, 14);
-  PushButton& save = AddPushButton(*d, "&Save", 2, 40, 8, 203, false, 14);
-  PushButton& del = AddPushButton(*d, "&Delete", 4, 40, 8, 205, false, 14);
+  PushButton& first = AddPushButton(*d, "&New", {2, 40}, 201, ButtonRole::kNormal, 14);
+  PushButton& save = AddPushButton(*d, "&Save", {2, 40}, 203, ButtonRole::kNormal, 14);
+  PushButton& del = AddPushButton(*d, "&Delete", {4, 40}, 205, ButtonRole::kNormal, 14);
   save.SetHidden(true);
   del.SetDisabled(true);
   d->Draw();
@@ -491,7 +505,7 @@ TEST_F(DialogTest, HiddenAndDisabledButtonsAreSkipped) {
 }
 
 TEST_F(DialogTest, SeparatorRowAndColumnDivider) {
-  auto d = CreateDialog(4, 5, 77, 21, kBlueRaised, "", false, 0, true, true);
+  auto d = CreateDialog(Rect{4, 5, 77, 21}, "", {.scheme = kBlueRaised, .explode = false});
   AddSeparatorRow(*d, 4, kBlueRaised);
   PaneTitle pane = AddColumnDivider(d->window(), " Database Management ", 8, kBlueRaised);
   d->Draw();
@@ -526,7 +540,8 @@ TEST_F(DialogTest, PadCaption) {
 }
 
 TEST_F(DialogTest, RawWindowTakesTheGivenTextColour) {
-  auto w = OpenRawWindow(9, 6, 70, 9, 0x40, true, kRedFlat);
+  auto w =
+      OpenRawWindow(Rect{9, 6, 70, 9}, {.scheme = kRedFlat, .text_attr = 0x40, .shadow = true});
   w->Draw();
   EXPECT_EQ(Tk().screen.At(7, 20).attr, 0x40);
   EXPECT_EQ(Tk().screen.At(5, 8), (Cell{kBoxTopLeft, kRedFlat.edge_hi}));
@@ -534,9 +549,11 @@ TEST_F(DialogTest, RawWindowTakesTheGivenTextColour) {
 
 TEST_F(DialogTest, RawWindowFailuresEndTheProgram) {
   AnswerBoxWithEnter();
-  EXPECT_THROW(OpenRawWindow(10, 5, 9, 8, 0x70, false, kGreyRaised), ProgramExit);
+  EXPECT_THROW(OpenRawWindow(Rect{10, 5, 9, 8}, {.scheme = kGreyRaised, .text_attr = 0x70}),
+               ProgramExit);
   AnswerBoxWithEnter();
-  EXPECT_THROW(OpenRawWindow(1, 5, 20, 8, 0x70, false, kGreyRaised), ProgramExit);
+  EXPECT_THROW(OpenRawWindow(Rect{1, 5, 20, 8}, {.scheme = kGreyRaised, .text_attr = 0x70}),
+               ProgramExit);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{" Error! /Failed to initialize Raw Window.",
                                                   " Error! /Error setting Raw Window controls."}));
 }

@@ -156,7 +156,7 @@ void ShowRunTimeErrorReport(uint16_t code, uint16_t segment, uint16_t offset) {
       "Code = " + std::to_string(code) + cr + cr,
       "Message = " + ErrorText(code) + cr + cr,
   };
-  ReportBox(" Error! ", pieces, kAlignLeft);
+  ReportBox(" Error! ", pieces, Alignment::kLeft);
   ResetScreen();
 }
 

@@ -65,8 +65,9 @@ class HelpTest : public ::testing::Test {
 
 TEST_F(HelpTest, HelpKeyInADialogOpensItsTopicAndEscapeReturnsToTheDialog) {
   std::string value;
-  auto d = CreateDialog(11, 7, 71, 19, kBlueRaised, " Tarvolin Defaults ", false, 0, true, true);
-  AddTextField(*d, "&Image Path:", 2, 2, '!', 2, 15, 40, 127, 17, &value);
+  auto d = CreateDialog(Rect{11, 7, 71, 19}, " Tarvolin Defaults ",
+                        {.scheme = kBlueRaised, .explode = false});
+  AddTextField(*d, "&Image Path:", {.caption = {2, 2}, .field = {2, 15}}, '!', 40, 127, 17, &value);
   d->SetUserHook(DialogArrowHook);
   d->Draw();
   std::string dialog_row = Row(8);
@@ -94,8 +95,9 @@ TEST_F(HelpTest, HelpKeyInADialogOpensItsTopicAndEscapeReturnsToTheDialog) {
 TEST_F(HelpTest, MissingHelpFileIsReportedWithItsFullPath) {
   SetHelpFilePath(dir_ + "/MISSING.HLP");
   std::string value;
-  auto d = CreateDialog(11, 7, 71, 19, kBlueRaised, " Tarvolin Defaults ", false, 0, true, true);
-  AddTextField(*d, "&Image Path:", 2, 2, '!', 2, 15, 40, 127, 17, &value);
+  auto d = CreateDialog(Rect{11, 7, 71, 19}, " Tarvolin Defaults ",
+                        {.scheme = kBlueRaised, .explode = false});
+  AddTextField(*d, "&Image Path:", {.caption = {2, 2}, .field = {2, 15}}, '!', 40, 127, 17, &value);
   term_.PushKey(kKeyF1);
   term_.OnIdle([&] { term_.PushKey(kKeyEnter); });
   term_.OnIdle([&] {

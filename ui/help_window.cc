@@ -41,7 +41,7 @@ std::string Cell1(uint8_t ch) { return std::string(1, static_cast<char>(ch)); }
 
 HelpWindow::HelpWindow(HelpFile file)
     : file_(std::move(file)),
-      window_(kHelpLeft, kHelpTop, kHelpRight, kHelpBottom, kGreyRaised, HelpOptions()) {
+      window_(Rect{kHelpLeft, kHelpTop, kHelpRight, kHelpBottom}, kGreyRaised, HelpOptions()) {
   std::vector<std::string> names;
   for (const HelpTopic* t : file_.Index()) {
     index_topics_.push_back(t);

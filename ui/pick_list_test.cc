@@ -18,7 +18,7 @@ class PickListTest : public ::testing::Test {
 };
 
 TEST_F(PickListTest, NavigationKeepsTheHighlightInView) {
-  Window w(11, 6, 30, 10, kGreyRaised);  // five rows
+  Window w(Rect{11, 6, 30, 10}, kGreyRaised);  // five rows
   std::vector<std::string> lines;
   for (int i = 0; i < 12; ++i) lines.push_back("Item " + std::to_string(i));
   PickList list(w, lines, 0x70, 0x1F);
@@ -52,7 +52,7 @@ TEST_F(PickListTest, NavigationKeepsTheHighlightInView) {
 }
 
 TEST_F(PickListTest, EmptyList) {
-  Window w(11, 6, 30, 10, kGreyRaised);
+  Window w(Rect{11, 6, 30, 10}, kGreyRaised);
   PickList list(w, {}, 0x70, 0x1F);
   EXPECT_EQ(list.current(), -1);
   EXPECT_TRUE(list.HandleCommand(kCmdDown));

@@ -144,9 +144,12 @@ std::unique_ptr<ProgressWindow> OpenProgress(const std::string& title) {
   // nothing running then; left set it would stop this one at its first update.
   TakeCtrlBreak();
   auto p = std::make_unique<ProgressWindow>();
-  p->outer = OpenRawWindow(6, 4, 75, 22, kOuterAttr, true, kGreyRaised);
-  p->bar = OpenRawWindow(9, 6, 70, 9, kBarWindowAttr, true, kRedFlat);
-  p->info = OpenRawWindow(9, 14, 70, 19, kInfoWindowAttr, true, kBlueFlat);
+  p->outer = OpenRawWindow(Rect{6, 4, 75, 22},
+                           {.scheme = kGreyRaised, .text_attr = kOuterAttr, .shadow = true});
+  p->bar = OpenRawWindow(Rect{9, 6, 70, 9},
+                         {.scheme = kRedFlat, .text_attr = kBarWindowAttr, .shadow = true});
+  p->info = OpenRawWindow(Rect{9, 14, 70, 19},
+                          {.scheme = kBlueFlat, .text_attr = kInfoWindowAttr, .shadow = true});
   Tk().screen.SetCursorShape(CursorShape::kHidden);
   p->outer->SetTitle(title);
   p->outer->Draw();

@@ -7,8 +7,8 @@
 
 namespace ui {
 
-std::unique_ptr<Window> OpenRawWindow(int left, int top, int right, int bottom, uint8_t text_attr,
-                                      bool shadow, const ColorScheme& scheme) {
+std::unique_ptr<Window> OpenRawWindow(const Rect& interior, const RawWindowStyle& style) {
+  const auto [left, top, right, bottom] = interior;
   if (right < left || bottom < top) {
     MessageBox(" Error! ", "Failed to initialize Raw Window.");
     Terminate(1);
@@ -18,11 +18,11 @@ std::unique_ptr<Window> OpenRawWindow(int left, int top, int right, int bottom, 
     MessageBox(" Error! ", "Error setting Raw Window controls.");
     Terminate(1);
   }
-  ColorScheme raw = scheme;
-  raw.text = text_attr;
+  ColorScheme raw = style.scheme;
+  raw.text = style.text_attr;
   WindowOptions options;
-  options.shadow = shadow;
-  return std::make_unique<Window>(left, top, right, bottom, raw, options);
+  options.shadow = style.shadow;
+  return std::make_unique<Window>(interior, raw, options);
 }
 
 }  // namespace ui

@@ -9,18 +9,17 @@
 
 namespace ui {
 
-Menu::Menu(int left, int top, int right, int bottom, const ColorScheme& scheme,
-           WindowOptions options)
-    : window_(left, top, right, bottom, scheme, std::move(options)) {}
+Menu::Menu(const Rect& interior, const ColorScheme& scheme, WindowOptions options)
+    : window_(interior, scheme, std::move(options)) {}
 
-void Menu::AddEntry(const std::string& caption, int row, int hot_pos, int code) {
-  entries_.push_back(Entry{caption, row, hot_pos, code, nullptr});
+void Menu::AddEntry(const std::string& caption, int row, int code) {
+  entries_.push_back(Entry{ParseCaption(caption), row, code, nullptr});
   DrawEntry(entries_.size() - 1, entries_.size() - 1 == current_);
 }
 
-void Menu::AddSubmenu(const std::string& caption, int row, int hot_pos, int code,
+void Menu::AddSubmenu(const std::string& caption, int row, int code,
                       std::unique_ptr<Menu> submenu) {
-  entries_.push_back(Entry{caption, row, hot_pos, code, std::move(submenu)});
+  entries_.push_back(Entry{ParseCaption(caption), row, code, std::move(submenu)});
   DrawEntry(entries_.size() - 1, entries_.size() - 1 == current_);
 }
 
@@ -51,12 +50,10 @@ void Menu::DrawEntry(size_t index, bool highlighted) {
   const ColorScheme& s = window_.scheme();
   uint8_t attr = highlighted ? s.selected : s.text;
   uint8_t hot = highlighted ? s.selected_hot : s.hot_key;
-  std::string line = " " + e.caption;
+  std::string line = " " + e.caption.text;
   line.resize(static_cast<size_t>(window_.width()), ' ');
   window_.Write(e.row, 1, line, attr);
-  if (e.hot_pos >= 1 && e.hot_pos <= static_cast<int>(e.caption.size())) {
-    window_.SetAttr(e.row, 1 + e.hot_pos, 1, hot);
-  }
+  if (e.caption.hot >= 0) window_.SetAttr(e.row, 2 + e.caption.hot, 1, hot);
 }
 
 void Menu::Draw() {
@@ -148,8 +145,8 @@ Menu::Outcome Menu::RunLevel(int* code, bool is_submenu) {
     if (letter == 0) continue;
     for (size_t i = 0; i < entries_.size(); ++i) {
       const Entry& e = entries_[i];
-      if (e.hot_pos >= 1 && e.hot_pos <= static_cast<int>(e.caption.size()) &&
-          std::toupper(static_cast<unsigned char>(e.caption[e.hot_pos - 1])) == letter) {
+      if (e.caption.hot >= 0 &&
+          std::toupper(static_cast<unsigned char>(e.caption.text[e.caption.hot])) == letter) {
         Outcome o = Choose(i, code);
         if (o == Outcome::kChosen) return o;
         break;

@@ -11,14 +11,13 @@ namespace ui {
 
 class Menu {
  public:
-  Menu(int left, int top, int right, int bottom, const ColorScheme& scheme, WindowOptions options);
+  Menu(const Rect& interior, const ColorScheme& scheme, WindowOptions options);
 
-  // An entry at interior row with its hot key at 1-based position hot_pos of caption; code is
-  // returned when a leaf entry is chosen and serves as its help index.
-  void AddEntry(const std::string& caption, int row, int hot_pos, int code);
+  // An entry at interior row; the caption marks its hot key with "&" ("Copy &Disk To File"). code
+  // is returned when a leaf entry is chosen and serves as its help index.
+  void AddEntry(const std::string& caption, int row, int code);
   // An entry that opens submenu (owned by this menu) when chosen.
-  void AddSubmenu(const std::string& caption, int row, int hot_pos, int code,
-                  std::unique_ptr<Menu> submenu);
+  void AddSubmenu(const std::string& caption, int row, int code, std::unique_ptr<Menu> submenu);
   // A separator line ├─┤ across the window at interior row.
   void AddSeparator(int row);
 
@@ -36,9 +35,8 @@ class Menu {
 
  private:
   struct Entry {
-    std::string caption;
+    Caption caption;
     int row;
-    int hot_pos;
     int code;
     std::unique_ptr<Menu> submenu;
   };

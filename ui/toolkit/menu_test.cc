@@ -14,14 +14,14 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitToolkit(&term_, &env_);
-    menu_ = std::make_unique<Menu>(16, 4, 41, 9, kBlueRaised, WindowOptions{});
-    menu_->AddEntry("Copy Disk To File", 2, 6, 1);
-    menu_->AddEntry("Format A Diskette", 3, 6, 3);
-    auto sub = std::make_unique<Menu>(43, 8, 65, 9, kBlueRaised, WindowOptions{});
-    sub->AddEntry("Configuration Options", 1, 3, 8);
-    sub->AddEntry("Defaults", 2, 4, 9);
-    menu_->AddSubmenu("Settings", 5, 1, 7, std::move(sub));
-    menu_->AddEntry("Exit Tarvolin", 6, 2, 13);
+    menu_ = std::make_unique<Menu>(Rect{16, 4, 41, 9}, kBlueRaised, WindowOptions{});
+    menu_->AddEntry("Copy &Disk To File", 2, 1);
+    menu_->AddEntry("Forma&t A Diskette", 3, 3);
+    auto sub = std::make_unique<Menu>(Rect{43, 8, 65, 9}, kBlueRaised, WindowOptions{});
+    sub->AddEntry("Co&nfiguration Options", 1, 8);
+    sub->AddEntry("Def&aults", 2, 9);
+    menu_->AddSubmenu("&Settings", 5, 7, std::move(sub));
+    menu_->AddEntry("E&xit Tarvolin", 6, 13);
     menu_->Draw();
   }
   HeadlessTerminal term_;

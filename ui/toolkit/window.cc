@@ -19,9 +19,12 @@ Caption ParseCaption(const std::string& caption) {
   return out;
 }
 
-Window::Window(int left, int top, int right, int bottom, const ColorScheme& scheme,
-               WindowOptions options)
-    : left_(left), top_(top), right_(right), bottom_(bottom), scheme_(scheme),
+Window::Window(const Rect& interior, const ColorScheme& scheme, WindowOptions options)
+    : left_(interior.left),
+      top_(interior.top),
+      right_(interior.right),
+      bottom_(interior.bottom),
+      scheme_(scheme),
       options_(std::move(options)) {
   BuildImage();
 }

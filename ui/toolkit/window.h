@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/toolkit/colors.h"
+#include "ui/toolkit/geometry.h"
 #include "ui/toolkit/screen.h"
 #include "ui/toolkit/terminal.h"
 
@@ -44,8 +45,7 @@ struct WindowOptions {
 
 class Window {
  public:
-  Window(int left, int top, int right, int bottom, const ColorScheme& scheme,
-         WindowOptions options = {});
+  Window(const Rect& interior, const ColorScheme& scheme, WindowOptions options = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -54,6 +54,7 @@ class Window {
   int top() const { return top_; }
   int right() const { return right_; }
   int bottom() const { return bottom_; }
+  Rect interior() const { return Rect{left_, top_, right_, bottom_}; }
   int width() const { return right_ - left_ + 1; }
   int height() const { return bottom_ - top_ + 1; }
   const ColorScheme& scheme() const { return scheme_; }

@@ -23,7 +23,7 @@ TEST_F(WindowTest, TwoToneFrameTitleAndCloseSymbol) {
   WindowOptions o;
   o.title = " Hi ";
   o.close_symbol = true;
-  Window w(11, 6, 30, 8, kBlueRaised, o);
+  Window w(Rect{11, 6, 30, 8}, kBlueRaised, o);
   w.Draw();
   Screen& s = Tk().screen;
   // Frame at columns 10 and 31, rows 5 and 9.
@@ -44,7 +44,7 @@ TEST_F(WindowTest, EraseRestoresWhatLayBeneathIncludingShadow) {
   Screen before = Tk().screen;
   WindowOptions o;
   o.shadow = true;
-  Window w(11, 6, 30, 8, kGreyRaised, o);
+  Window w(Rect{11, 6, 30, 8}, kGreyRaised, o);
   w.Draw();
   w.Write(1, 1, "text", 0x70);
   Screen& s = Tk().screen;
@@ -61,7 +61,7 @@ TEST_F(WindowTest, ExplodeSleepsThroughTheEnvPerStage) {
   WindowOptions o;
   o.explode = true;
   o.explode_delay = 7;
-  Window w(21, 6, 60, 19, kBlueRaised, o);
+  Window w(Rect{21, 6, 60, 19}, kBlueRaised, o);
   w.Draw();
   EXPECT_GT(env_.slept_ms(), 0u);
   EXPECT_EQ(env_.slept_ms() % 7, 0u);
@@ -71,7 +71,7 @@ TEST_F(WindowTest, ExplodeSleepsThroughTheEnvPerStage) {
 TEST_F(WindowTest, DragBarMovesTheWindowWithinLimits) {
   WindowOptions o;
   o.drag_bar = true;
-  Window w(11, 6, 30, 8, kGreyRaised, o);
+  Window w(Rect{11, 6, 30, 8}, kGreyRaised, o);
   w.SetMoveLimits(1, 2, 80, 24);
   w.Draw();
   term_.PushMouse(Event::Mouse::kDrag, 25, 3);
