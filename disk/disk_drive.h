@@ -114,6 +114,17 @@ class DiskDrive {
   // A transfer buffer of exactly bytes bytes, or null. Freed by letting it go.
   virtual TrackBuffer AllocTrackBuffer(size_t bytes);
 
+  // Why the drive cannot be used at all right now (its device is mounted or held by another
+  // program, this user may not open it), as a sentence for an error box; empty when it can.
+  virtual std::string UnusableReason() { return ""; }
+
+  // An operation holds its drive from start to end (DriveHold): a back end on a host device
+  // keeps the device open from the first request to the end of the outermost hold.
+  void Hold() { ++holds_; }
+  void Release() {
+    if (holds_ > 0 && --holds_ == 0) Released();
+  }
+
   // DOS's free-space query answered from the diskette in this drive: the boot sector's parameter
   // block must be readable and sound (512-byte sectors) and the FAT readable. False for no
   // diskette, a blank one, an unreadable or unsound boot sector.
@@ -133,6 +144,9 @@ class DiskDrive {
   // Called when DOS checks the diskette before trusting it (the free-space query): a back end that
   // keeps what it knows about its diskette between requests looks afresh.
   virtual void MediaCheck() {}
+  bool held() const { return holds_ > 0; }
+  // The last hold has ended.
+  virtual void Released() {}
 
  private:
   template <typename Attempt>
@@ -140,6 +154,19 @@ class DiskDrive {
 
   uint8_t bios_drive_;
   uint8_t retry_limit_ = kDefaultRetryLimit;
+  unsigned holds_ = 0;
+};
+
+// Holds a drive for the lifetime of the object.
+class DriveHold {
+ public:
+  explicit DriveHold(DiskDrive& drive) : drive_(drive) { drive_.Hold(); }
+  ~DriveHold() { drive_.Release(); }
+  DriveHold(const DriveHold&) = delete;
+  DriveHold& operator=(const DriveHold&) = delete;
+
+ private:
+  DiskDrive& drive_;
 };
 
 // A BIOS drive number with no drive behind it: the type query gives 0 and every service fails

@@ -130,4 +130,29 @@ bool MediaAllowedInDrive(BiosDriveType drive_type, BiosDriveType media_type) {
   }
 }
 
+uint16_t DriveCylinders(BiosDriveType drive_type) {
+  switch (drive_type) {
+    case 1: return 40;
+    case 2: case 3: case 4: return 80;
+    default: return 0;
+  }
+}
+
+BiosDriveType MediaForFormat(BiosDriveType drive_type, uint8_t sectors_per_track) {
+  for (BiosDriveType media = 1; media <= 4; ++media) {
+    if (MediaAllowedInDrive(drive_type, media) &&
+        FormatParametersFor(media)->sectors_per_track() == sectors_per_track) {
+      return media;
+    }
+  }
+  return 0;
+}
+
+std::optional<DiskGeometry> GeometryForImageSize(uint64_t size) {
+  for (DiskClass c = kFloppy360; c <= kFloppy144; ++c) {
+    if (ClassCapacity(c) == size) return ClassGeometry(c);
+  }
+  return std::nullopt;
+}
+
 }  // namespace disk

@@ -96,4 +96,12 @@ std::optional<DiskClass> ClassForBiosType(BiosDriveType type);
 // Whether media of media_type may be formatted in a drive the BIOS reports as drive_type.
 bool MediaAllowedInDrive(BiosDriveType drive_type, BiosDriveType media_type);
 
+// The cylinders a drive of this type can reach (40 for 360 KB, 80 for the others; 0 for none).
+uint16_t DriveCylinders(BiosDriveType drive_type);
+// The media a drive of drive_type formats with sectors_per_track sectors a track, as a BIOS media
+// type; 0 when the drive cannot.
+BiosDriveType MediaForFormat(BiosDriveType drive_type, uint8_t sectors_per_track);
+// The formatted geometry that a raw diskette image of size bytes holds, if any.
+std::optional<DiskGeometry> GeometryForImageSize(uint64_t size);
+
 }  // namespace disk

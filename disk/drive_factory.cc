@@ -12,14 +12,15 @@ namespace {
 std::unique_ptr<DiskDrive> MakeDrive(platform::Env& env, uint8_t bios_drive,
                                      const std::string& path, std::vector<std::string>* problems) {
   std::string prefix = std::string("TARVOLIN_DRIVE_") + static_cast<char>('A' + bios_drive);
-  BiosDriveType type = 4;
+  BiosDriveType type = 0;  // none named
   std::string type_text = env.GetEnvironment(prefix + "_TYPE");
   if (!type_text.empty()) {
     if (auto disk_class = ParseClassName(type_text)) {
       type = BiosTypeForClass(*disk_class);
     } else {
       problems->push_back(prefix + "_TYPE=" + type_text +
-                          " is not 360K, 720K, 1.2M or 1.44M; the drive is a 1.44M drive.");
+                          " is not 360K, 720K, 1.2M or 1.44M; the drive's own type is used"
+                          " (1.44M for a virtual diskette).");
     }
   }
   uint32_t delay = 0;
@@ -36,10 +37,11 @@ std::unique_ptr<DiskDrive> MakeDrive(platform::Env& env, uint8_t bios_drive,
   }
   std::string host_path = env.HostPath(path);
   if (platform::IsDevicePath(host_path)) {
+    // A real drive says what it is unless a setting names its type.
     return std::make_unique<HostDeviceDrive>(bios_drive, host_path, type);
   }
   VirtualDisketteDrive::Options options;
-  options.drive_type = type;
+  options.drive_type = type != 0 ? type : 4;
   options.delay_ms = delay;
   return std::make_unique<VirtualDisketteDrive>(env, bios_drive, path, options);
 }

@@ -4,7 +4,9 @@
 //                             a virtual diskette file. Unset: A: is DRIVEA.IMG in the home
 //                             directory, and B: is the same physical drive as A: (a one-drive
 //                             machine, so B: is a phantom).
-//   TARVOLIN_DRIVE_<L>_TYPE   360K, 720K, 1.2M or 1.44M (default 1.44M): the drive's type.
+//   TARVOLIN_DRIVE_<L>_TYPE   360K, 720K, 1.2M or 1.44M: the drive's type. Unset, a device
+//                             tells its own (the floppy driver's drive parameters, a USB
+//                             drive's format capacities) and a virtual diskette is 1.44M.
 //   TARVOLIN_DRIVE_<L>_DELAY  milliseconds each track request of a virtual diskette takes.
 #pragma once
 

@@ -195,6 +195,7 @@ DiskStatus FormatDisk(DiskDrives& drives, platform::Env& env, uint8_t bios_drive
   DiskStatus status;
   {
     // The formatter's buffers are freed when it goes, before the final callback.
+    DriveHold hold(drives.Drive(bios_drive));
     Formatter formatter(drives.Drive(bios_drive), env, media_type, verify, bad_sector_limit,
                         label, progress);
     status = formatter.Run();
@@ -215,6 +216,8 @@ bool FormatDiskette(DiskContext& ctx, char drive_letter, DiskClass disk_class, b
   }
   auto bios_drive = static_cast<uint8_t>(drive_letter - 'A');
   BiosDriveType media = BiosTypeForClass(disk_class);
+  DriveHold hold(ctx.drives.Drive(bios_drive));
+  if (!DriveUsable(ctx, ctx.drives.Drive(bios_drive))) return false;
   DiskStatus status;
   {
     ProgressScope window(ctx.ui, " Formatting Diskette ");

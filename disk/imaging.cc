@@ -38,6 +38,9 @@ bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
                      const std::string& path) {
   if (path.empty()) return false;
   auto bios_drive = static_cast<uint8_t>(drive_letter - 'A');
+  DiskDrive& drive = ctx.drives.Drive(bios_drive);
+  DriveHold hold(drive);
+  if (!DriveUsable(ctx, drive)) return false;
   DriveSpace space;
   if (!ctx.drives.QueryDriveSpace(static_cast<uint8_t>(bios_drive + 1), &space)) {
     DiskStatus status = ProbeFirstSector(ctx.drives.Drive(bios_drive));
@@ -54,7 +57,6 @@ bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
   uint32_t capacity = uint32_t{space.total_clusters} *
                       (uint32_t{space.sectors_per_cluster} * space.bytes_per_sector);
   auto track_bytes = static_cast<uint16_t>(space.bytes_per_sector * sectors_per_track);
-  DiskDrive& drive = ctx.drives.Drive(bios_drive);
   std::string name = platform::FileNamePart(path);
 
   // Declared in the reverse of the order they are released in: file, buffer, window.
@@ -137,6 +139,9 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
     return;
   }
 
+  DiskDrive& drive = ctx.drives.Drive(bios_drive);
+  DriveHold hold(drive);
+  if (!DriveUsable(ctx, drive)) return;
   // A diskette DOS cannot read is offered for formatting, once: an empty drive is said so instead,
   // and a format that fails (its box has named the cause) or leaves a diskette DOS still cannot
   // read ends the write.
@@ -163,7 +168,6 @@ void WriteImageToDisk(DiskContext& ctx, char drive_letter, DiskClass disk_class,
   uint16_t sectors_per_track = 0;
   if (!GeometryForClass(ctx.ui, disk_class, &cylinders, &sectors_per_track)) return;
   auto track_bytes = static_cast<uint16_t>(space.bytes_per_sector * sectors_per_track);
-  DiskDrive& drive = ctx.drives.Drive(bios_drive);
 
   buffer = drive.AllocTrackBuffer(track_bytes);
   if (!buffer) {

@@ -1,15 +1,27 @@
 // The host-device drive: a real diskette drive of the host (the Linux floppy driver's /dev/fd0,
 // a USB floppy drive's /dev/sdX), read and written a whole track at a time.
 //
-// The device is opened afresh for every request, so a changed diskette is noticed. The medium's
-// geometry comes from the floppy driver (FDGETPRM) or else from the device's size (one of the four
-// diskette capacities); a request for sectors beyond it fails with 04h as on a BIOS. Host errors
-// become BIOS status codes: no medium 80h, write-protected 03h, I/O error 10h, beyond the medium
-// 04h. Formatting goes through the floppy driver's format ioctls; a device without them answers
-// 01h "Invalid command". A regular file goes through the same code (that is how it is tested).
+// The device is opened once for an operation (from its first request to the end of the
+// operation's DriveHold; a request outside any hold opens and closes it), without waiting for a
+// readable diskette so a blank one can be formatted, and exclusively, so a mounted diskette is
+// refused (UnusableReason says so). Tracks move with direct I/O, so a request touches only the
+// sectors asked for and verifying reads the medium.
+//
+// On the floppy driver the drive type comes from the driver and the geometry of each request is
+// set in the driver: a whole track of n sectors is read with the geometry of the media that have
+// n sectors a track in this drive; a shorter request (DOS's look at the boot sector) keeps the
+// geometry set, or tries each media the drive takes, as a BIOS tries the data rates. Failures
+// are asked of the driver: an empty drive is 80h, a write-protected diskette 03h, a track whose
+// first sector cannot be read either 04h "Sector not found", other read failures 10h.
+//
+// Other devices (USB floppy drives, other block devices, a regular file in tests) take their
+// geometry from the medium's size (one of the four diskette capacities). A USB floppy drive's
+// type comes from READ FORMAT CAPACITIES and it formats through UFI FORMAT UNIT; a device that
+// takes neither floppy ioctls nor SCSI commands answers a format with 01h "Invalid command".
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "disk/disk_drive.h"
@@ -20,17 +32,24 @@ namespace disk {
 // The BIOS status for a host device error.
 DiskStatus StatusForDeviceError(platform::DeviceError error);
 
-// The floppy driver's format parameters for media of a BIOS type in a drive of another.
+// The floppy driver's parameters for media of a BIOS type in a drive of another.
 platform::FloppyFormatGeometry FloppyGeometryFor(BiosDriveType drive_type, BiosDriveType media);
+
+// The BIOS drive type of a floppy drive of a CMOS type (2.88 MB drives take 1.44 MB diskettes).
+BiosDriveType BiosTypeForCmos(int cmos_type);
 
 class HostDeviceDrive : public DiskDrive {
  public:
+  // drive_type: the type a setting names, or 0 to ask the device.
   HostDeviceDrive(uint8_t bios_drive, std::string host_path, BiosDriveType drive_type);
 
   const std::string& host_path() const { return host_path_; }
+  // How many times the device has been opened.
+  unsigned opens() const { return opens_; }
 
-  void ResetDrive() override {}
-  BiosDriveType GetBiosDriveType() override { return drive_type_; }
+  std::string UnusableReason() override;
+  void ResetDrive() override;
+  BiosDriveType GetBiosDriveType() override;
   DasdAnswer GetDasdType() override { return {kStatusOk, 2}; }
   DiskStatus SetMediaTypeForFormat(uint8_t last_cylinder, uint8_t sectors_per_track) override;
   bool IsAtClassMachine() override { return true; }
@@ -46,15 +65,36 @@ class HostDeviceDrive : public DiskDrive {
   DiskStatus DoFormat(uint8_t cylinder, uint8_t head, uint8_t sectors_per_track,
                       const uint8_t* address_fields) override;
   DiskStatus DoSetDasdType(uint8_t code) override;
+  void MediaCheck() override;
+  void Released() override { device_.reset(); }
 
  private:
-  // Opens the device and finds the byte offset of the transfer; 0 when it lies on the medium.
-  DiskStatus Locate(bool writable, uint8_t cylinder, uint8_t head, uint8_t first_sector,
-                    uint8_t count, std::unique_ptr<platform::FloppyDevice>* device,
-                    uint64_t* offset);
+  enum class Transfer { kRead, kWrite, kVerify };
+  class Access;
+
+  // The open device (opened now if needed); null with the reason when it cannot be opened.
+  platform::FloppyDevice* Device(platform::DeviceError* error);
+  DiskStatus Move(Transfer kind, uint8_t cylinder, uint8_t head, uint8_t first_sector,
+                  uint8_t count, uint8_t* buffer);
+  // Sets the floppy driver's geometry for a request; the sectors a track and cylinders in force.
+  DiskStatus FloppyGeometry(platform::FloppyDevice& device, BiosDriveType media,
+                            unsigned* sectors_per_track, unsigned* cylinders);
+  // The geometry of a medium that only its size describes.
+  DiskStatus SizeGeometry(platform::FloppyDevice& device, uint8_t first_sector, uint8_t count,
+                          unsigned* sectors_per_track, unsigned* cylinders);
+  // One attempt of the transfer with the geometry in force.
+  DiskStatus MoveAt(platform::FloppyDevice& device, Transfer kind, unsigned sectors_per_track,
+                    unsigned cylinders, uint8_t cylinder, uint8_t head, uint8_t first_sector,
+                    uint8_t count, uint8_t* buffer);
+  // What the floppy driver says of a failed transfer.
+  DiskStatus FloppyFailure(platform::FloppyDevice& device, Transfer kind,
+                           platform::DeviceError error, uint64_t track_offset);
 
   std::string host_path_;
   BiosDriveType drive_type_;
+  std::unique_ptr<platform::FloppyDevice> device_;
+  unsigned opens_ = 0;
+  bool reopen_ = false;  // the medium's size may have changed (a USB format)
 };
 
 }  // namespace disk
