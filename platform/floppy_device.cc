@@ -211,12 +211,6 @@ DeviceError FloppyDevice::SetGeometry(const FloppyFormatGeometry& g) {
   return DeviceError::kNone;
 }
 
-DeviceError FloppyDevice::ClearGeometry() {
-  if (!floppy_driver_) return DeviceError::kNotSupported;
-  if (::ioctl(fd_, FDCLRPRM, 0) != 0) return IoctlError(errno);
-  return DeviceError::kNone;
-}
-
 DeviceError FloppyDevice::Flush() {
   if (!floppy_driver_) return DeviceError::kNotSupported;
   if (::ioctl(fd_, FDFLUSH, 0) != 0) return IoctlError(errno);

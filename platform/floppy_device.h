@@ -109,8 +109,6 @@ class FloppyDevice : public ScsiChannel {
   DeviceError GetGeometry(unsigned* sectors_per_track, unsigned* heads, unsigned* cylinders);
   // Sets the geometry for the diskette in the drive (FDSETPRM).
   DeviceError SetGeometry(const FloppyFormatGeometry& geometry);
-  // Drops the geometry set, so the next diskette is taken as it comes (FDCLRPRM).
-  DeviceError ClearGeometry();
   // Forgets what the driver holds of the diskette, so the next read goes to the medium (FDFLUSH).
   DeviceError Flush();
   // Resets the controller (FDRESET) and flushes.

@@ -14,6 +14,8 @@ fi
 scripts/install-packages.sh "${packages[@]}"
 
 if [[ "${1:-}" == "--test" ]]; then
+  # The kernel, floppy driver and busybox the kernel floppy test boots in qemu.
+  disk/drives/kernel_test/fetch_kernel.sh
   cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVOLIN_SANITIZE=ON >/dev/null
   cmake --build build-test
 else

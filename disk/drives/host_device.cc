@@ -53,7 +53,7 @@ class HostDeviceDrive::Access {
  public:
   explicit Access(HostDeviceDrive& drive) : drive_(drive), device_(drive.Device(&error_)) {}
   ~Access() {
-    if (!drive_.held()) drive_.device_.reset();
+    if (!drive_.held()) drive_.Close();
   }
   Access(const Access&) = delete;
   Access& operator=(const Access&) = delete;
@@ -84,6 +84,23 @@ FloppyDevice* HostDeviceDrive::Device(DeviceError* error) {
   return device_.get();
 }
 
+void HostDeviceDrive::Close() {
+  device_.reset();
+  geometry_.reset();
+}
+
+std::optional<HostDeviceDrive::DriverGeometry> HostDeviceDrive::CurrentGeometry(
+    FloppyDevice& device) {
+  if (!geometry_) {
+    DriverGeometry g;
+    if (device.GetGeometry(&g.sectors_per_track, &g.heads, &g.cylinders) == DeviceError::kNone &&
+        g.sectors_per_track != 0) {
+      geometry_ = g;
+    }
+  }
+  return geometry_;
+}
+
 std::string HostDeviceDrive::UnusableReason() {
   Access access(*this);
   std::string drive = std::string(1, static_cast<char>('A' + bios_drive())) + ": (" +
@@ -102,14 +119,15 @@ std::string HostDeviceDrive::UnusableReason() {
 
 void HostDeviceDrive::ResetDrive() {
   // Only within an operation: outside one the next request opens the device afresh anyway.
+  geometry_.reset();
   if (device_ && device_->is_floppy_driver()) device_->Reset();
 }
 
 void HostDeviceDrive::MediaCheck() {
-  // A new diskette may be of another type: let the driver find out instead of keeping the
-  // geometry the last operation set.
-  Access access(*this);
-  if (access.get() && access.get()->is_floppy_driver()) access.get()->ClearGeometry();
+  // A new diskette may be of another type than the geometry the driver holds: the next part of
+  // a track read may try the others.
+  geometry_.reset();
+  detect_ = true;
 }
 
 BiosDriveType HostDeviceDrive::GetBiosDriveType() {
@@ -132,12 +150,13 @@ BiosDriveType HostDeviceDrive::GetBiosDriveType() {
 DiskStatus HostDeviceDrive::FloppyGeometry(FloppyDevice& device, BiosDriveType media,
                                            unsigned* sectors_per_track, unsigned* cylinders) {
   platform::FloppyFormatGeometry wanted = FloppyGeometryFor(GetBiosDriveType(), media);
-  unsigned sectors = 0, heads = 0, tracks = 0;
-  if (device.GetGeometry(&sectors, &heads, &tracks) != DeviceError::kNone ||
-      sectors != wanted.sectors_per_track || tracks != wanted.cylinders ||
-      heads != wanted.heads) {
+  auto current = CurrentGeometry(device);
+  if (!current || current->sectors_per_track != wanted.sectors_per_track ||
+      current->cylinders != wanted.cylinders || current->heads != wanted.heads) {
+    geometry_.reset();
     DeviceError set = device.SetGeometry(wanted);
     if (set != DeviceError::kNone) return FloppyFailure(device, Transfer::kRead, set, 0);
+    geometry_ = DriverGeometry{wanted.sectors_per_track, wanted.heads, wanted.cylinders};
   }
   *sectors_per_track = wanted.sectors_per_track;
   *cylinders = wanted.cylinders;
@@ -168,7 +187,7 @@ DiskStatus HostDeviceDrive::Move(Transfer kind, uint8_t cylinder, uint8_t head,
   if (head > 1 || count == 0) return kInvalidCommand;
   if (first_sector == 0) return kSectorNotFound;
   if (reopen_) {
-    device_.reset();
+    Close();
     reopen_ = false;
   }
   Access access(*this);
@@ -189,23 +208,33 @@ DiskStatus HostDeviceDrive::Move(Transfer kind, uint8_t cylinder, uint8_t head,
     if (DiskStatus s = FloppyGeometry(*device, media, &sectors, &cylinders)) return s;
     return attempt();
   }
-  // Part of a track: the geometry in force when it has these sectors, else each media the
-  // drive takes, its own first.
-  unsigned heads = 0;
+  // Part of a track: the geometry in force when it has these sectors; after a media check,
+  // when that fails, each other media the drive takes, its own first.
   unsigned last = unsigned{first_sector} + count - 1;
-  if (device->GetGeometry(&sectors, &heads, &cylinders) == DeviceError::kNone && sectors >= last) {
-    return attempt();
+  unsigned tried = 0;
+  if (auto current = CurrentGeometry(*device); current && current->sectors_per_track >= last) {
+    sectors = current->sectors_per_track;
+    cylinders = current->cylinders;
+    DiskStatus status = attempt();
+    if (status == kStatusOk || status == kTimeout || !detect_) {
+      if (status == kStatusOk) detect_ = false;
+      return status;
+    }
+    tried = sectors;
   }
+  if (!detect_) return kSectorNotFound;
   DiskStatus status = kSectorNotFound;
   BiosDriveType candidates[] = {drive_type, 4, 3, 2, 1};
   for (size_t i = 0; i < std::size(candidates); ++i) {
     BiosDriveType media = candidates[i];
     if ((i > 0 && media == drive_type) || !MediaAllowedInDrive(drive_type, media) ||
-        FormatParametersFor(media)->sectors_per_track() < last) {
+        FormatParametersFor(media)->sectors_per_track() < last ||
+        FormatParametersFor(media)->sectors_per_track() == tried) {
       continue;
     }
     status = FloppyGeometry(*device, media, &sectors, &cylinders);
     if (status == kStatusOk) status = attempt();
+    if (status == kStatusOk) detect_ = false;
     if (status == kStatusOk || status == kTimeout) break;
   }
   return status;
@@ -241,6 +270,7 @@ DiskStatus HostDeviceDrive::MoveAt(FloppyDevice& device, Transfer kind,
 
 DiskStatus HostDeviceDrive::FloppyFailure(FloppyDevice& device, Transfer kind, DeviceError error,
                                           uint64_t track_offset) {
+  geometry_.reset();  // a diskette change makes the driver drop it
   if (error == DeviceError::kBeyondEnd) return kSectorNotFound;
   platform::FloppyDriveState state;
   if (device.PollDrive(&state) == DeviceError::kNone) {
@@ -295,6 +325,7 @@ DiskStatus HostDeviceDrive::DoFormat(uint8_t cylinder, uint8_t head, uint8_t sec
   if (DiskStatus s = FloppyGeometry(*device, media, &sectors, &cylinders)) return s;
   DeviceError formatted = device->FormatTrack(cylinder, head);
   if (formatted == DeviceError::kNone) return kStatusOk;
+  geometry_.reset();
   platform::FloppyDriveState state;
   if (device->PollDrive(&state) == DeviceError::kNone) {
     if (!state.disk_present) return kTimeout;

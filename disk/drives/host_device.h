@@ -9,8 +9,9 @@
 //
 // On the floppy driver the drive type comes from the driver and the geometry of each request is
 // set in the driver: a whole track of n sectors is read with the geometry of the media that have
-// n sectors a track in this drive; a shorter request (DOS's look at the boot sector) keeps the
-// geometry set, or tries each media the drive takes, as a BIOS tries the data rates. Failures
+// n sectors a track in this drive; a shorter request uses the geometry set, and after a media
+// check (DOS's look at the boot sector) tries each other media the drive takes when that fails,
+// as a BIOS tries the data rates. Failures
 // are asked of the driver: an empty drive is 80h, a write-protected diskette 03h, a track whose
 // first sector cannot be read either 04h "Sector not found", other read failures 10h.
 //
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "disk/disk_drive.h"
@@ -66,14 +68,25 @@ class HostDeviceDrive : public DiskDrive {
                       const uint8_t* address_fields) override;
   DiskStatus DoSetDasdType(uint8_t code) override;
   void MediaCheck() override;
-  void Released() override { device_.reset(); }
+  void Released() override { Close(); }
 
  private:
   enum class Transfer { kRead, kWrite, kVerify };
   class Access;
 
+  // The floppy driver's geometry in force, as last set or read.
+  struct DriverGeometry {
+    unsigned sectors_per_track = 0;
+    unsigned heads = 0;
+    unsigned cylinders = 0;
+  };
+
   // The open device (opened now if needed); null with the reason when it cannot be opened.
   platform::FloppyDevice* Device(platform::DeviceError* error);
+  void Close();
+  // The floppy driver's geometry in force. Asking the driver polls the drive, so the answer is
+  // kept until something may have changed it (a failure, a reset, a media check, a close).
+  std::optional<DriverGeometry> CurrentGeometry(platform::FloppyDevice& device);
   DiskStatus Move(Transfer kind, uint8_t cylinder, uint8_t head, uint8_t first_sector,
                   uint8_t count, uint8_t* buffer);
   // Sets the floppy driver's geometry for a request; the sectors a track and cylinders in force.
@@ -95,6 +108,9 @@ class HostDeviceDrive : public DiskDrive {
   std::unique_ptr<platform::FloppyDevice> device_;
   unsigned opens_ = 0;
   bool reopen_ = false;  // the medium's size may have changed (a USB format)
+  std::optional<DriverGeometry> geometry_;
+  bool detect_ = true;  // the diskette's type is not known yet (no part of a track read since
+                        // the last media check)
 };
 
 }  // namespace disk
