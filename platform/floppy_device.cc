@@ -178,8 +178,9 @@ DeviceError FloppyDevice::PollDrive(FloppyDriveState* state) {
   if (!floppy_driver_) return DeviceError::kNotSupported;
   struct floppy_drive_struct drive = {};
   if (::ioctl(fd_, FDPOLLDRVSTAT, &drive) != 0) return IoctlError(errno);
-  // The change line stays active while the drive is empty: the poll's seek cannot clear it.
-  state->disk_present = (drive.flags & FD_DISK_NEWCHANGE) == 0;
+  // The change line stays active while the drive is empty, and the driver marks the drive
+  // changed at every look: once a diskette has been seen, both marks are clear.
+  state->disk_present = (drive.flags & (FD_DISK_NEWCHANGE | FD_DISK_CHANGED)) == 0;
   state->writable = (drive.flags & FD_DISK_WRITABLE) != 0;
   return DeviceError::kNone;
 }

@@ -55,8 +55,10 @@ struct FloppyFormatGeometry {
 };
 
 // What the floppy driver knows of its drive after polling it.
+// Meaningful after the driver has been given the geometry or has tried a transfer: until then
+// a diskette just inserted still counts as changed.
 struct FloppyDriveState {
-  bool disk_present = false;  // the change line cleared after the poll
+  bool disk_present = false;  // the drive neither changed nor holding its change line
   bool writable = false;      // the medium is not write-protected (known once it has been seen)
 };
 

@@ -271,12 +271,14 @@ DiskStatus HostDeviceDrive::MoveAt(FloppyDevice& device, Transfer kind,
 DiskStatus HostDeviceDrive::FloppyFailure(FloppyDevice& device, Transfer kind, DeviceError error,
                                           uint64_t track_offset) {
   geometry_.reset();  // a diskette change makes the driver drop it
-  if (error == DeviceError::kBeyondEnd) return kSectorNotFound;
   platform::FloppyDriveState state;
   if (device.PollDrive(&state) == DeviceError::kNone) {
+    // An empty drive has no size either: ask before taking the end of the device for the end
+    // of the diskette.
     if (!state.disk_present) return kTimeout;
     if (kind == Transfer::kWrite && !state.writable) return kWriteProtected;
   }
+  if (error == DeviceError::kBeyondEnd) return kSectorNotFound;
   if (error != DeviceError::kIo) return StatusForDeviceError(error);
   // The driver tells no more than "I/O error". A write that fails on a writable diskette, and
   // a track whose first sector cannot be read either, have no sectors of this format: 04h.

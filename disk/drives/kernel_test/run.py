@@ -15,8 +15,8 @@ diskette images:
     - B: writing to it asks whether to format it (it opens, and DOS cannot read it); formatted
       as 1.44M with verify and a label (mtools then reads the volume);
   boot 2, A: an empty drive, B: a write-protected 1.44M diskette
-    - reading A fails without a message, formatting A fails with "Disk timed out" (80h, the
-      BIOS's answer for a drive without a diskette), writing A asks to format;
+    - reading, writing and formatting A fail with "Disk timed out" (80h, the BIOS's answer for
+      a drive without a diskette);
     - B reads, but writing and formatting fail with "Disk write protected";
   boot 3, A: a blank 720K diskette in the 1.44M drive
     - formatted as 720K with verify and a label, read back, then read as 1.44M: "Sector not
@@ -280,16 +280,16 @@ run protected-format format B 1.44M
                        [None, {"file": protected, "readonly": True}], work)
         checks.check("@@ END" in console, "boot 2 ran to its end", console[-3000:])
         out = "\n".join(lines_of(console, "empty-read"))
-        checks.check(rc_of(console, "empty-read") == 1 and
-                     out.strip() == "The diskette cannot be read.",
-                     "reading an empty drive fails without a box", out)
+        checks.check(rc_of(console, "empty-read") == 1 and out.strip() == "Error!: Disk timed out",
+                     "reading an empty drive: no diskette (80h)", out)
         out = "\n".join(lines_of(console, "empty-format"))
         checks.check(rc_of(console, "empty-format") == 1 and
                      out.strip() == "Format Failed!: Disk timed out",
                      "formatting an empty drive: no diskette (80h)", out)
         out = "\n".join(lines_of(console, "empty-write"))
-        checks.check(rc_of(console, "empty-write") == 1 and "This disk is not formatted." in out,
-                     "writing to an empty drive: DOS cannot read it", out)
+        checks.check(rc_of(console, "empty-write") == 1 and
+                     out.strip() == "Write Error!: Disk timed out",
+                     "writing to an empty drive: no diskette (80h)", out)
         checks.check(rc_of(console, "protected-read") == 0 and
                      value_of(console, "protected.sha") == hashlib.sha256(source).hexdigest(),
                      "a write-protected diskette reads")
