@@ -112,6 +112,7 @@ TEST_F(HostDeviceOperations, ADeviceWithoutAFormatServiceRefusesPlainly) {
   EXPECT_FALSE(FormatDiskette(ctx_, 'A', kFloppy144, false, ""));
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Format Failed! |Invalid command"});
   EXPECT_EQ(testing::ReadHostFile(path_), diskette_);
+  EXPECT_EQ(drive_->opens(), 2u) << "the type query, then the format with its three attempts";
 }
 
 }  // namespace
