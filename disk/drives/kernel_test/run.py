@@ -115,7 +115,7 @@ def boot(kernel_dir, initrd, drives, work, timeout=600):
     argv = ["qemu-system-x86_64", "-accel", "tcg", "-m", "512", "-nic", "none",
             "-display", "none", "-serial", "stdio", "-no-reboot",
             "-kernel", os.path.join(kernel_dir, "vmlinuz"), "-initrd", path,
-            "-append", "console=ttyS0 panic=-1 quiet"]
+            "-append", "console=ttyS0 panic=-1 quiet no_timer_check"]
     for unit, drive in enumerate(drives):
         device = "floppy,unit=%d,drive-type=144" % unit
         if drive is not None:
@@ -123,9 +123,15 @@ def boot(kernel_dir, initrd, drives, work, timeout=600):
                 unit, drive["file"], ",readonly=on" if drive.get("readonly") else "")]
             device += ",drive=fd%d" % unit
         argv += ["-device", device]
-    result = subprocess.run(argv, capture_output=True, text=True, timeout=timeout,
-                            errors="replace")
-    return result.stdout + result.stderr
+    # An emulated machine on a loaded host can miss its timer checks and panic before the test
+    # starts; that boot is tried again, once.
+    for _ in range(2):
+        result = subprocess.run(argv, capture_output=True, text=True, timeout=timeout,
+                                errors="replace")
+        console = result.stdout + result.stderr
+        if "@@ BEGIN" in console or "Kernel panic" not in console:
+            break
+    return console
 
 
 class Checks:
