@@ -14,21 +14,19 @@ uint64_t ImageSize(uint16_t cylinders, uint16_t sectors_per_track, uint16_t byte
 
 platform::Status ImageWriter::Create(platform::Env& env, const std::string& path) {
   offset_ = 0;
-  return env.OpenFile(path, platform::OpenMode::kCreate, &file_);
+  return platform::FileReplacement::Begin(env, path, &replacement_);
 }
 
 platform::Status ImageWriter::WriteTrack(const uint8_t* data, size_t n) {
-  if (!file_) return platform::Status(platform::kErrInvalidHandle, "image file not open");
-  platform::Status status = file_->Write(offset_, data, n);
+  if (!replacement_) return platform::Status(platform::kErrInvalidHandle, "image file not open");
+  platform::Status status = replacement_->file()->Write(offset_, data, n);
   if (status.ok()) offset_ += n;
   return status;
 }
 
-platform::Status ImageWriter::Close() {
-  if (!file_) return platform::Status::Ok();
-  platform::Status status = file_->Close();
-  file_.reset();
-  return status;
+platform::Status ImageWriter::Commit() {
+  if (!replacement_) return platform::Status(platform::kErrInvalidHandle, "image file not open");
+  return replacement_->Commit();
 }
 
 platform::Status ImageReader::Open(platform::Env& env, const std::string& path) {

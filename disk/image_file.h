@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/files.h"
 
 namespace disk {
 
@@ -26,18 +27,21 @@ uint64_t ImageOffset(uint16_t cylinder, uint8_t head, uint8_t sector, uint16_t s
 // Size of an image of that geometry.
 uint64_t ImageSize(uint16_t cylinders, uint16_t sectors_per_track, uint16_t bytes_per_sector);
 
-// Writes an image from its start, one track after the other.
+// Writes a new image from its start, one track after the other, beside the file it is to replace
+// (platform::FileReplacement): the file at path changes only at Commit, when the whole image is on
+// the device. Destroyed without a successful Commit it deletes what it wrote, so a failed, stopped
+// or interrupted read leaves an older image of that name whole and no partial one.
 class ImageWriter {
  public:
-  // Creates (or empties) the file at path.
+  // Starts a new image for path; nothing at path changes yet.
   [[nodiscard]] platform::Status Create(platform::Env& env, const std::string& path);
   // Appends one track of n bytes.
   [[nodiscard]] platform::Status WriteTrack(const uint8_t* data, size_t n);
-  // Closes the file, reporting a failed close; the destructor closes silently.
-  [[nodiscard]] platform::Status Close();
+  // Puts the complete image in place of any file at path.
+  [[nodiscard]] platform::Status Commit();
 
  private:
-  std::unique_ptr<platform::File> file_;
+  std::unique_ptr<platform::FileReplacement> replacement_;
   uint64_t offset_ = 0;
 };
 

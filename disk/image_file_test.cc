@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "disk/disk_test_support.h"
 
 namespace disk {
@@ -42,7 +44,7 @@ TEST(ImageFile, TracksInOrderAndShortFilesRefused) {
   ASSERT_TRUE(writer.Create(env, path).ok());
   ASSERT_TRUE(writer.WriteTrack(first.data(), first.size()).ok());
   ASSERT_TRUE(writer.WriteTrack(second.data(), second.size()).ok());
-  ASSERT_TRUE(writer.Close().ok());
+  ASSERT_TRUE(writer.Commit().ok());
   auto both = first;
   both.insert(both.end(), second.begin(), second.end());
   EXPECT_EQ(testing::ReadHostFile(path), both);
@@ -55,6 +57,32 @@ TEST(ImageFile, TracksInOrderAndShortFilesRefused) {
   ASSERT_TRUE(reader.ReadTrack(track.data(), track.size()).ok());
   EXPECT_EQ(track, second);
   EXPECT_EQ(reader.ReadTrack(track.data(), track.size()).code(), platform::kErrReadFault);
+}
+
+// A new image replaces an older one of its name only when committed; abandoned half way it
+// leaves the older image whole and nothing else behind.
+TEST(ImageFile, OlderImageStaysUntilTheNewOneIsCommitted) {
+  for (bool commit : {false, true}) {
+    testing::ScratchDir scratch;
+    platform::FaultEnv env(platform::Env::Default());
+    std::string path = scratch.File("DISK1.RIF");
+    auto old_image = testing::Pattern(9216, 3);
+    testing::WriteHostFile(path, old_image);
+    auto track = testing::Pattern(4608, 4);
+    {
+      ImageWriter writer;
+      ASSERT_TRUE(writer.Create(env, path).ok());
+      ASSERT_TRUE(writer.WriteTrack(track.data(), track.size()).ok());
+      EXPECT_EQ(testing::ReadHostFile(path), old_image) << "before the end, commit " << commit;
+      if (commit) ASSERT_TRUE(writer.Commit().ok());
+    }
+    EXPECT_EQ(testing::ReadHostFile(path), commit ? track : old_image) << "commit " << commit;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(scratch.path())) {
+      names.push_back(e.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"DISK1.RIF"}) << "commit " << commit;
+  }
 }
 
 }  // namespace

@@ -98,9 +98,9 @@ bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
       }
     }
   }
-  platform::Status closed = image.Close();
-  if (!closed.ok()) {
-    ctx.ui.MessageBox(kErrorTitle, FileWriteError(closed, name));
+  platform::Status committed = image.Commit();
+  if (!committed.ok()) {
+    ctx.ui.MessageBox(kErrorTitle, FileWriteError(committed, name));
     return false;
   }
   return true;

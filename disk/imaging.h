@@ -10,14 +10,16 @@
 namespace disk {
 
 // Reads every track of the diskette in drive ('A' or 'B'), as disk_class, into a new image file
-// at path (replacing any file there). True when every track was read and written. False, with no
+// at path. The image is written beside path and replaces any file there only once it is whole and
+// on the device (ImageWriter). True when every track was read and written. False, with no
 // message and no file, when the name is empty. False, with no file, after an " Error! " box naming
 // the cause when DOS cannot read the diskette: the status of reading its first sector ("Disk timed
 // out" for an empty drive, "Address mark not found" for a blank diskette or one of a type the
 // drive cannot read, "Invalid command" for a phantom drive), or, when that sector reads, that it is
 // not a DOS diskette. False after an error box for an unsupported class, no memory, a file that
 // cannot be created or written, or a BIOS error; false after an " Information " box saying so
-// when the user cancelled (Escape, Ctrl-Break). On false the caller erases whatever file was left.
+// when the user cancelled (Escape, Ctrl-Break, a termination request). On false the file at path
+// is as it was before the call, and no partial image is left anywhere.
 bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
                      const std::string& path);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "disk/boot_sector.h"
 #include "disk/disk_test_support.h"
@@ -93,6 +94,19 @@ class ImagingTest : public ::testing::Test {
     drives_.Install(std::make_unique<VirtualDisketteDrive>(env_, 0, diskette_, options));
   }
   DiskContext& ctx() { return ctx_; }
+  // An older image under the name about to be read, which a failed read must leave whole.
+  void PlaceOlderImage() {
+    older_ = testing::Pattern(737280, 99);
+    WriteHostFile(image_, older_);
+  }
+  // The older image stands whole, and the read left no other file beside it.
+  void ExpectOlderImageAlone() {
+    EXPECT_EQ(ReadHostFile(image_), older_);
+    for (const auto& e : std::filesystem::directory_iterator(scratch_.path())) {
+      std::string name = e.path().filename();
+      EXPECT_TRUE(name == "DISK1.RIF" || name.rfind("DRIVEA.IMG", 0) == 0) << name;
+    }
+  }
 
   testing::ScratchDir scratch_;
   ReadFaultEnv env_;
@@ -101,6 +115,7 @@ class ImagingTest : public ::testing::Test {
   DiskContext ctx_{env_, drives_, ui_, nullptr};
   std::string diskette_ = scratch_.File("DRIVEA.IMG");
   std::string image_ = scratch_.File("DISK1.RIF");
+  std::vector<uint8_t> older_;
 };
 
 TEST_F(ImagingTest, ReadsEachTypeWhole) {
@@ -168,11 +183,12 @@ TEST_F(ImagingTest, ReadFailuresNameTheirCauseAndLeaveNoFile) {
   }
 }
 
-TEST_F(ImagingTest, WrongClassFailsOnTheFirstTrackWithAnEmptyFile) {
+TEST_F(ImagingTest, WrongClassFailsOnTheFirstTrackAndKeepsTheOlderImage) {
   WriteHostFile(diskette_, DosDiskette(1, 2));
+  PlaceOlderImage();
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Error! |Sector not found"});
-  EXPECT_EQ(ReadHostFile(image_).size(), 0u);
+  ExpectOlderImageAlone();
   EXPECT_EQ(ui_.updates, 0);
   EXPECT_EQ(ui_.events.back(), "close");
 }
@@ -180,18 +196,21 @@ TEST_F(ImagingTest, WrongClassFailsOnTheFirstTrackWithAnEmptyFile) {
 TEST_F(ImagingTest, BadSectorEndsTheReadWithItsText) {
   WriteHostFile(diskette_, DosDiskette(3, 3));
   WriteHostFile(diskette_ + ".bad", {'9', '9', '9'});  // track 55
+  PlaceOlderImage();
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Error! |Uncorrectable CRC error"});
-  EXPECT_EQ(ReadHostFile(image_).size(), 55u * 9216);
+  ExpectOlderImageAlone();
 }
 
 TEST_F(ImagingTest, EscapeStopsAfterTheTrackInProgress) {
   WriteHostFile(diskette_, DosDiskette(3, 4));
   ui_.escape_at_update = 7;
+  PlaceOlderImage();
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
   EXPECT_EQ(ui_.Boxes(),
             std::vector<std::string>{"box| Information |Reading the diskette was cancelled."});
-  EXPECT_EQ(ReadHostFile(image_).size(), 7u * 9216);
+  EXPECT_EQ(ui_.updates, 7);
+  ExpectOlderImageAlone();
   EXPECT_EQ(ui_.open_windows, 0);
 }
 
@@ -220,21 +239,21 @@ TEST_F(ImagingTest, ResourceFailuresWhileReading) {
   EXPECT_EQ(ui_.open_windows, 0);
 
   ui_ = testing::RecordingUi();
-  env_.Arm(platform::FaultEnv::Fault::kDiskFull, 4);  // create, two tracks, then full
+  PlaceOlderImage();
+  env_.Arm(platform::FaultEnv::Fault::kDiskFull, 4);  // a track or two in, the disk is full
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
   env_.Disarm();
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{
                              "box| Error! |Not enough room on the disk for the image file "
                              "DISK1.RIF!"});
-  EXPECT_EQ(ReadHostFile(image_).size(), 2u * 9216);
+  ExpectOlderImageAlone();
 
   ui_ = testing::RecordingUi();
   VirtualDisketteDrive::Options options;
   drives_.Install(std::make_unique<StarvedDrive>(env_, 0, diskette_, options));
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Error! |Could not allocate track buffer!"});
-  EXPECT_TRUE(testing::HostFileExists(image_));
-  EXPECT_EQ(ReadHostFile(image_).size(), 0u);
+  ExpectOlderImageAlone();
 }
 
 TEST_F(ImagingTest, RoundTripEveryTypeThroughBlankDiskettes) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+
 #include "disk/disk_test_support.h"
 #include "disk/drives/virtual_diskette.h"
 #include "disk/format.h"
 #include "disk/imaging.h"
+#include "platform/termination.h"
 #include "ui/term/headless_terminal.h"
 #include "ui/toolkit/keys.h"
 #include "ui/toolkit/toolkit.h"
@@ -126,7 +130,46 @@ TEST_F(ScreenTest, EscapeStopsTheReadAfterTheFirstTrack) {
   EXPECT_EQ(ui::Tk().box_log[0].text, "Reading the diskette was cancelled.");
   // The box stood over the progress window, which was taken down after it.
   EXPECT_NE(behind_the_box.find(" Reading From Disk "), std::string::npos) << behind_the_box;
-  EXPECT_EQ(testing::ReadHostFile(image_).size(), 9216u);
+  EXPECT_FALSE(testing::HostFileExists(image_));
+}
+
+// A termination request (a signal, a closed terminal) at any step of a read: the older image of
+// that name is either still whole or replaced by the whole new one, and nothing else is left.
+TEST_F(ScreenTest, ATerminationRequestAtAnyPointOfAReadLeavesAWholeImage) {
+  FormatDiskette144();
+  const std::vector<uint8_t> diskette = testing::ReadHostFile(diskette_);
+  const std::vector<uint8_t> older = testing::Pattern(737280, 7);
+  // Write-side calls of a read: create and permissions, 160 tracks, sync, rename, directory sync.
+  int points = 0;
+  bool saw_old = false;
+  bool saw_new = false;
+  for (uint64_t nth : {1, 2, 3, 4, 5, 10, 20, 30, 40, 60, 80, 100, 120, 140, 158, 159, 160, 161,
+                       162, 163, 164, 165}) {
+    testing::WriteHostFile(image_, older);
+    ui::InitToolkit(&term_, &env_);
+    env_.Arm(platform::FaultEnv::Fault::kTerminate, nth);
+    bool stopped = false;
+    try {
+      EXPECT_TRUE(ReadDiskToImage(ctx_, 'A', 3, image_)) << "request at call " << nth;
+    } catch (const ui::TerminationRequest& request) {
+      stopped = true;
+      EXPECT_EQ(request.signal, SIGTERM);
+    }
+    env_.Disarm();
+    platform::ClearTerminationRequest();
+    points += env_.fired();
+    const std::vector<uint8_t> now = testing::ReadHostFile(image_);
+    EXPECT_TRUE(now == (stopped ? older : diskette)) << "request at call " << nth;
+    saw_old |= now == older;
+    saw_new |= now == diskette;
+    for (const auto& e : std::filesystem::directory_iterator(scratch_.path())) {
+      std::string name = e.path().filename();
+      EXPECT_TRUE(name == "DISK1.RIF" || name == "DRIVEA.IMG") << name << " at call " << nth;
+    }
+  }
+  EXPECT_EQ(points, 22);  // every point was reached
+  EXPECT_TRUE(saw_old);
+  EXPECT_TRUE(saw_new);  // requests after the last track find the image already whole
 }
 
 TEST_F(ScreenTest, BlankDisketteQuestionAnsweredNoOpensNoWindow) {

@@ -147,13 +147,12 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
   if (!ui::InsertDiskettePrompt()) return AcceptResult::kStayOnFirstField;
 
   hide();
-  EraseFileReporting(env, names.rif);
-  EraseFileReporting(env, names.zip);
-
+  // The read replaces an older ".RIF" only once the new image is whole, and a failed read leaves
+  // nothing of its own: an older image of the name goes only when a new one stands in its place.
   disk::DiskContext dctx = DiskContextFor(ctx, io);
-  if (!disk::ReadDiskToImage(dctx, fields->drive_letter, fields->disk_class, names.rif)) {
-    EraseFileReporting(env, names.rif);
-  } else if (fields->compress) {
+  const bool read =
+      disk::ReadDiskToImage(dctx, fields->drive_letter, fields->disk_class, names.rif);
+  if (read && fields->compress) {
     if (RunCompanion(env, ctx.home_directory, kCompanionCompress, names.zip, names.rif)) {
       // The image may be the diskette's only copy: it goes only once the archive holds it whole.
       if (!ArchiveHoldsImage(env, names.zip, names.rif)) {
@@ -166,7 +165,9 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
         ShowImageCreated(ctx.settings, sizes, true);
       }
     }
-  } else {
+  } else if (read) {
+    // An archive of the name holds the older image the new plain one replaces.
+    EraseFileReporting(env, names.zip);
     ImageSizes sizes = AddImageRecord(ctx, names.rif, false, fields->disk_class, &fields->record);
     SignalDone(env, ctx.settings.BeepWhenDone);
     ShowImageCreated(ctx.settings, sizes, false);

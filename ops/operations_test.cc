@@ -517,9 +517,10 @@ TEST_F(OperationsTest, CancelAtTheInsertPromptErasesNothing) {
   EXPECT_EQ(Boxes()[1].text, "Insert a diskette and press Ok to start or Cancel to exit.");
 }
 
-TEST_F(OperationsTest, ReadFailingOnTheFirstTrackLeavesNeitherFile) {
+TEST_F(OperationsTest, ReadFailingOnTheFirstTrackKeepsTheOlderImages) {
   FormatDiskette(diskette_, 3, "");  // a 720 KB diskette read as 1.44 MB
   WriteHostFile(images_ + "DISK1.ZIP", "old archive");
+  WriteHostFile(images_ + "DISK1.RIF", "old image");
   ctx_->working.image_path = images_ + "DISK1";
   ctx_->working.disk_class = disk::kFloppy144;
 
@@ -531,8 +532,8 @@ TEST_F(OperationsTest, ReadFailingOnTheFirstTrackLeavesNeitherFile) {
 
   ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Warning! ", " Error! "}));
   EXPECT_EQ(Boxes()[2].text, "Sector not found");
-  EXPECT_FALSE(HostFileExists(images_ + "DISK1.RIF"));
-  EXPECT_FALSE(HostFileExists(images_ + "DISK1.ZIP"));
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.RIF"), "old image");
+  EXPECT_EQ(ReadHostFile(images_ + "DISK1.ZIP"), "old archive");
   EXPECT_TRUE(CatalogRecords().empty());
 }
 

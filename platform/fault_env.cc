@@ -1,6 +1,10 @@
 // The fault-injecting Env used by tests.
 #include "platform/fault_env.h"
 
+#include <csignal>
+
+#include "platform/termination.h"
+
 namespace platform {
 namespace {
 
@@ -65,6 +69,11 @@ Status FaultEnv::CheckWrite(bool is_data_write) {
       if (!is_data_write) return Status::Ok();
       fired_ = true;
       return Status(kErrDiskFull, "injected full disk");
+    case Fault::kTerminate:
+      if (write_calls_ != arm_at_) return Status::Ok();
+      fired_ = true;
+      RequestTermination(SIGTERM);
+      return Status::Ok();
     case Fault::kNone:
       break;
   }

@@ -21,6 +21,8 @@ class FaultEnv : public EnvWrapper {
     kFailOnce,   // the Nth write-side call fails, later ones succeed
     kCrash,      // the Nth and every later write-side call fails
     kDiskFull,   // the Nth and every later write fails with kErrDiskFull
+    kTerminate,  // a termination request (as SIGTERM gives) arrives at the Nth write-side call,
+                 // which itself goes through
   };
 
   explicit FaultEnv(Env* target) : EnvWrapper(target) {}
