@@ -97,7 +97,7 @@ check "the old image is untouched" cmp -s "$home/old.bin" "$home/DISK1.RIF"
 keys -l "n"
 wait_gone "already exists"
 keys Escape
-wait_for "Copy Disk To File"
+wait_gone "File To Create"
 keys x
 wait_for "Are you sure you want to exit Tarvolin?"
 keys y
