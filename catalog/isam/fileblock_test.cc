@@ -111,6 +111,56 @@ TEST_F(FileblockTest, CreateChecksAndDeletesOldFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.DIA")));
 }
 
+// Plants a symbolic link to outside at a file just before the store creates it (after the store
+// deleted what was there), as another user of a shared directory could.
+class LinkPlantingEnv : public platform::EnvWrapper {
+ public:
+  LinkPlantingEnv(std::string at, std::string outside)
+      : EnvWrapper(platform::Env::Default()), at_(std::move(at)), outside_(std::move(outside)) {}
+  platform::Status OpenFile(const std::string& p, platform::OpenMode m,
+                            std::unique_ptr<platform::File>* f) override {
+    if (p == at_ && m != platform::OpenMode::kRead && m != platform::OpenMode::kReadWrite) {
+      std::filesystem::create_symlink(outside_, p);
+    }
+    return EnvWrapper::OpenFile(p, m, f);
+  }
+
+ private:
+  std::string at_;
+  std::string outside_;
+};
+
+TEST_F(FileblockTest, FixedNamesAreNeverCreatedThroughALink) {
+  TempDir outside_dir;
+  const std::string outside = outside_dir.File("precious");
+  const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p', 0, 1, 2, 3};
+  for (const char* ext : {"DAT", "IX", "DIA", "TMP"}) {
+    SCOPED_TRACE(ext);
+    fb_.reset();
+    store_.reset();
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_.path());
+    WriteHostFile(outside, precious);
+    const std::string at = dir_.File(std::string("TARVOLIN.") + ext);
+    LinkPlantingEnv env(at, outside);
+    ASSERT_TRUE(Store::Init(&env, 0, 1 << 20, &store_).ok());
+    IsamStatus s;
+    if (std::string(ext) == "DAT" || std::string(ext) == "IX") {
+      s = store_->CreateFileblock(name_, TestSpec());
+    } else {
+      Create();
+      if (std::string(ext) == "DIA") {
+        s = store_->OpenFileblock(name_, TestOptions(true), &fb_);
+      } else {
+        s = store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_);
+      }
+    }
+    EXPECT_FALSE(s.ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(at));
+    EXPECT_EQ(ReadHostFile(outside), precious);
+  }
+}
+
 TEST_F(FileblockTest, DeletingTheOnlyRecordFreesSlotOneForReuse) {
   Create();
   Open();

@@ -119,7 +119,7 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
         if (!s.ok()) return IsamStatus(DosError(s));
       }
     } else if (options.save_mode && !read_only) {
-      s = env_->OpenFile(dia_path, platform::OpenMode::kCreate, &dia);
+      s = env_->OpenFile(dia_path, platform::OpenMode::kCreateNew, &dia);
       uint8_t zero = 0;
       if (s.ok()) s = dia->Write(0, &zero, 1);
       if (s.ok()) s = dia->Sync();

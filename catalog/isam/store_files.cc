@@ -67,7 +67,7 @@ int WriteEmptyFiles(platform::Env* env, const std::string& dat_path, const std::
   }
   for (auto [path, bytes] : {std::pair{dat_path, &slot0}, std::pair{ix_path, &row0}}) {
     std::unique_ptr<platform::File> f;
-    platform::Status s = env->OpenFile(path, platform::OpenMode::kCreate, &f);
+    platform::Status s = env->OpenFile(path, platform::OpenMode::kCreateNew, &f);
     if (s.ok() && !bytes->empty()) s = f->Write(0, bytes->data(), bytes->size());
     if (s.ok()) s = f->Sync();
     if (s.ok()) s = f->Close();

@@ -36,7 +36,8 @@ int CheckDataHeader(const DataHeader& h, std::optional<uint64_t> file_size,
                     int32_t expected_record_length);
 
 // Writes the empty data file (one header slot) and index file (row 0 of key headers), each
-// synced; 0 or the DOS error.
+// created new (never through a link or over an existing file: the caller deletes the old ones)
+// and synced; 0 or the DOS error.
 int WriteEmptyFiles(platform::Env* env, const std::string& dat_path, const std::string& ix_path,
                     const FileblockSpec& shape);
 
