@@ -245,6 +245,14 @@ bool CatalogStore::PositionOn(int index, const std::string& key, int32_t ref) {
   return true;
 }
 
+void CatalogStore::FollowInFilenameOrder() {
+  std::string key;
+  int32_t ref = 0;
+  isam::IsamStatus ignored = file_->fileblock().FindKeyAndRef(1, BuildKey(RecordBuffer, 1),
+                                                              CurrentRef, 1, &key, &ref);
+  (void)ignored;
+}
+
 // --- start-up and exit -----------------------------------------------------------------------------
 
 int64_t PageBufferBytes(int64_t largest_free_block) {

@@ -67,6 +67,10 @@ class CatalogStore {
   // is none at or after it.
   bool PositionOn(int index, const std::string& key, int32_t ref);
 
+  // Puts the walk of index 1 (next, previous) on RecordBuffer's record CurrentRef, after a list
+  // over another index chose it; CurrentKey stays as it is.
+  void FollowInFilenameOrder();
+
   // RecordBuffer as fields, and fields written back into it (see ApplyRecord).
   CatalogRecord Current() const { return DecodeRecord(RecordBuffer); }
   void SetCurrent(const CatalogRecord& record) { ApplyRecord(record, &RecordBuffer); }

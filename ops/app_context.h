@@ -7,14 +7,11 @@
 
 #include <string>
 
+#include "catalog/catalog_windows.h"
 #include "config/settings.h"
 #include "disk/disk_drive.h"
 #include "ops/working_params.h"
 #include "platform/env.h"
-
-namespace catalog {
-class CatalogStore;
-}
 
 namespace ops {
 
@@ -32,5 +29,9 @@ struct AppContext {
   // Without a catalog: why, in a few plain words ("the catalog is held by another program").
   std::string catalog_unavailable;
 };
+
+// What the catalog's windows need, for the open catalog (ctx.catalog must not be null): the browse
+// list refreshes itself on a network every RefreshDelay seconds.
+catalog::CatalogWindowContext CatalogWindows(const AppContext& ctx);
 
 }  // namespace ops

@@ -9,7 +9,7 @@
 #include "ops/companion.h"
 #include "ops/disk_access.h"
 #include "ops/disk_type_group.h"
-#include "ops/erase_file.h"
+#include "ui/erase_file.h"
 #include "ops/image_names.h"
 #include "ops/signal_done.h"
 #include "platform/cp437.h"
@@ -160,14 +160,14 @@ AcceptResult AcceptCopyDisk(AppContext& ctx, disk::Interaction& io, CopyDiskFiel
       } else {
         ImageSizes sizes =
             AddImageRecord(ctx, names.rif, true, fields->disk_class, &fields->record);
-        EraseFileReporting(env, names.rif);
+        ui::EraseFileReporting(env, names.rif);
         SignalDone(env, ctx.settings.BeepWhenDone);
         ShowImageCreated(ctx.settings, sizes, true);
       }
     }
   } else if (read) {
     // An archive of the name holds the older image the new plain one replaces.
-    EraseFileReporting(env, names.zip);
+    ui::EraseFileReporting(env, names.zip);
     ImageSizes sizes = AddImageRecord(ctx, names.rif, false, fields->disk_class, &fields->record);
     SignalDone(env, ctx.settings.BeepWhenDone);
     ShowImageCreated(ctx.settings, sizes, false);

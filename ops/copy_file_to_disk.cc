@@ -1,16 +1,15 @@
 // Copy File To Disk: its dialog, finding or expanding the image, the copies and "Another Copy?".
 #include "ops/copy_file_to_disk.h"
 
-#include "catalog/catalog_store.h"
+#include "catalog/browse_list.h"
 #include "disk/imaging.h"
 #include "disk/screen_interaction.h"
 #include "ops/archive_check.h"
 #include "ops/companion.h"
 #include "ops/disk_access.h"
 #include "ops/disk_type_group.h"
-#include "ops/erase_file.h"
+#include "ui/erase_file.h"
 #include "ops/image_names.h"
-#include "ops/image_pick_list.h"
 #include "ops/signal_done.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
@@ -32,7 +31,12 @@ std::string BrowseForImage(AppContext& ctx) {
                    "the name of the image file.");
     return "";
   }
-  return PickImageFromCatalog(ctx.catalog->file(), kCopyFileHelp);
+  catalog::BrowseRequest request;
+  request.title = " Search For Filename ";
+  request.index = 1;
+  request.help_index = kCopyFileHelp;
+  request.refresh_ms = CatalogWindows(ctx).refresh_ms;
+  return catalog::RunBrowseList(*ctx.catalog, request);
 }
 
 AcceptResult WriteCopies(AppContext& ctx, disk::Interaction& io, const std::string& rif,
@@ -71,7 +75,7 @@ AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& io, const CopyFi
   }
   // The ".RIF" did not exist before this point, so whatever the companion leaves there is ours.
   if (!RunCompanion(env, ctx.home_directory, kCompanionUncompress, names.zip, "")) {
-    EraseFileReporting(env, names.rif);
+    ui::EraseFileReporting(env, names.rif);
     ui::MessageBox(" Error! ", "The file " + names.zip + " was not successfully decompressed!");
     return AcceptResult::kClose;
   }
@@ -82,7 +86,7 @@ AcceptResult AcceptCopyFile(AppContext& ctx, disk::Interaction& io, const CopyFi
   AcceptResult result =
       WriteCopies(ctx, io, names.rif, fields.drive_letter, fields.disk_class, fields.verify);
   if (ArchiveHoldsImage(env, names.zip, names.rif)) {
-    EraseFileReporting(env, names.rif);
+    ui::EraseFileReporting(env, names.rif);
   } else {
     ui::MessageBox(" Error! ", ImageKeptText(names.rif, names.zip));
   }

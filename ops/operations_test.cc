@@ -1032,6 +1032,7 @@ TEST_F(CopyFileTest, BrowsePicksARecordInFilenameOrderAndWritesFromIt) {
     catalog::CatalogRecord record;
     record.filename = name;
     record.location = images_;
+    record.descriptions[0] = std::string("About ") + name;
     int32_t ref = 0;
     ASSERT_TRUE(catalog_->Add(record, &ref).ok());
   }
@@ -1043,7 +1044,7 @@ TEST_F(CopyFileTest, BrowsePicksARecordInFilenameOrderAndWritesFromIt) {
   Keys({ui::AltKey('B')});
   CheckThenKeys(
       [&] {
-        for (int row = 6; row <= 10; ++row) list_rows.push_back(ui::Tk().screen.RowText(row));
+        for (int row = 6; row <= 20; ++row) list_rows.push_back(ui::Tk().screen.RowText(row));
       },
       {ui::kKeyDown, ui::kKeyEnter});  // the second entry, B.RIF
   CheckThenKeys([&] { field_row = ui::Tk().screen.RowText(9); }, {ui::kKeyEnter});
@@ -1051,36 +1052,33 @@ TEST_F(CopyFileTest, BrowsePicksARecordInFilenameOrderAndWritesFromIt) {
   Keys({ui::kKeyEnter});  // " Another Copy? ": &No
   CopyFileToDisk(*ctx_);
 
-  EXPECT_NE(list_rows[0].find("Search For Filename"), std::string::npos) << list_rows[0];
-  EXPECT_NE(list_rows[1].find("Filename     Original Location"), std::string::npos);
-  EXPECT_NE(list_rows[2].find("A.ZIP        " + images_), std::string::npos) << list_rows[2];
-  EXPECT_NE(list_rows[3].find("B.RIF        " + images_), std::string::npos) << list_rows[3];
-  EXPECT_NE(list_rows[4].find("C.RIF"), std::string::npos) << list_rows[4];
+  // The list window: interior columns 6-75, rows 7-19, titled in its top border.
+  EXPECT_EQ(list_rows[0].substr(4, 72).find(" Search For Filename "), 25u) << list_rows[0];
+  EXPECT_EQ(list_rows[1].substr(5, 70),
+            " Filename      Description #1" + std::string(37, ' ') + "Desc");
+  EXPECT_EQ(list_rows[2].substr(5, 30), " A.ZIP         About A.ZIP    ") << list_rows[2];
+  EXPECT_EQ(list_rows[3].substr(5, 30), " B.RIF         About B.RIF    ") << list_rows[3];
+  EXPECT_EQ(list_rows[4].substr(5, 30), " C.RIF         About C.RIF    ") << list_rows[4];
+  EXPECT_EQ(list_rows[13].substr(5, 20), " Sorted by Filename ");
   EXPECT_NE(field_row.find(images_ + "B.RIF"), std::string::npos) << field_row;
   EXPECT_EQ(ReadHostFile(diskette_), source_);
   EXPECT_EQ(ctx_->working.image_path, images_ + "B.RIF");
 }
 
-TEST_F(CopyFileTest, BrowseClosedWithEscapeLeavesTheNameAndAnEmptyCatalogIsSaidSo) {
+TEST_F(CopyFileTest, BrowseClosedWithEscapeLeavesTheName) {
   ctx_->working.image_path = images_ + "TYPED";
-  std::string field_row;
-  Keys({ui::AltKey('B')});
-  Keys({ui::kKeyEnter});  // " Information ": the catalog holds nothing
   catalog::CatalogRecord record;
   record.filename = "A.RIF";
   record.location = images_;
-  CheckThenKeys(
-      [&] {
-        int32_t ref = 0;
-        ASSERT_TRUE(catalog_->Add(record, &ref).ok());
-      },
-      {ui::AltKey('B')});
+  int32_t ref = 0;
+  ASSERT_TRUE(catalog_->Add(record, &ref).ok());
+  std::string field_row;
+  Keys({ui::AltKey('B')});
   Keys({ui::kKeyEscape});  // out of the list
   CheckThenKeys([&] { field_row = ui::Tk().screen.RowText(9); }, {ui::kKeyEscape});
   CopyFileToDisk(*ctx_);
 
-  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Information "}));
-  EXPECT_EQ(Boxes()[0].text, "The catalog holds no images to choose from.");
+  EXPECT_TRUE(BoxTitles().empty());
   EXPECT_NE(field_row.find(images_ + "TYPED"), std::string::npos) << field_row;
 }
 

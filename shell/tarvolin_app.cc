@@ -6,6 +6,7 @@
 
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_store.h"
+#include "catalog/catalog_windows.h"
 #include "config/settings_dialogs.h"
 #include "config/settings_file.h"
 #include "disk/drive_factory.h"
@@ -103,7 +104,15 @@ MenuActions BuildActions(App& app) {
   actions[kMenuCopyDiskToFile] = [&app] { ops::CopyDiskToFile(*app.context); };
   actions[kMenuCopyFileToDisk] = [&app] { ops::CopyFileToDisk(*app.context); };
   actions[kMenuFormatDiskette] = [&app] { ops::FormatADiskette(*app.context); };
-  actions[kMenuDatabaseManagement] = [] { NotAvailable("Database Management"); };
+  actions[kMenuDatabaseManagement] = [&app] {
+    if (app.catalog == nullptr) {
+      ui::MessageBox(" Information ",
+                     "The catalog is not available, so Database Management cannot be opened.");
+      return;
+    }
+    catalog::CatalogWindowContext windows = ops::CatalogWindows(*app.context);
+    catalog::DatabaseManagement(windows);
+  };
   actions[kMenuUpgradeProgram] = [] { NotAvailable("The Upgrade Program"); };
   // Both dialogs reread the settings file before they open.
   actions[kMenuConfigurationOptions] = [&app] {

@@ -74,6 +74,22 @@ TEST_F(TarvolinAppTest, FirstStartCreatesItsFilesAndExitsAfterTheQuestion) {
   EXPECT_EQ(ui::Tk().screen.At(1, 1).attr, 0x07);
 }
 
+TEST_F(TarvolinAppTest, DatabaseManagementOpensFromTheMenuOnTheNewEmptyCatalog) {
+  std::string title_row, filename_row;
+  // The settings box, the About box, Utilities, Database Management.
+  Stages({"\r", "\x1b", "u", "m"});
+  term_.OnIdle([&] {
+    title_row = ui::Tk().screen.RowText(4);
+    filename_row = ui::Tk().screen.RowText(6);
+    term_.PushKey(ui::kKeyEscape);
+  });
+  Stages({"\x1b", "x", "y"});
+  EXPECT_EQ(RunTarvolin(&env_, &term_), 0);
+  EXPECT_NE(title_row.find(" Database Management "), std::string::npos) << title_row;
+  EXPECT_EQ(filename_row.substr(4, 58), "Filename.......: [" + std::string(39, ' ') + "]");
+  EXPECT_FALSE(Shown(" Information ", "not available"));
+}
+
 // An Env on which the settings file exists but cannot be opened for reading.
 class UnreadableSettingsEnv : public platform::FaultEnv {
  public:

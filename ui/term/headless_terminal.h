@@ -11,7 +11,8 @@
 //   ui::Tk().screen.RowText(5);     // read the screen; ui::Tk().box_log for the boxes shown
 //
 // When the code under test waits for an event and the script is used up, Poll throws
-// ScriptExhausted, so a test never hangs.
+// ScriptExhausted, so a test never hangs. A wait with a time limit on an empty script runs out
+// once (Poll answers false) before it counts as waiting.
 #pragma once
 
 #include <deque>
@@ -59,6 +60,7 @@ class HeadlessTerminal : public Terminal {
   int presents_ = 0;
   int suspends_ = 0;
   int resumes_ = 0;
+  bool timed_out_ = false;
 };
 
 }  // namespace ui

@@ -161,10 +161,13 @@ size_t KeyDecoder::DecodeCsi(Event* event, bool* produced) {
     if (mouse) {
       if ((ch == 'M' || ch == 'm') && params.size() == 3) {
         int b = params[0];
-        Event::Mouse kind = ch == 'm' ? Event::Mouse::kRelease
-                            : (b & 32) ? Event::Mouse::kDrag
-                                       : Event::Mouse::kPress;
-        if ((b & 3) == 0 || ch == 'm' || (b & 32)) {
+        Event::Mouse kind = ch == 'm'        ? Event::Mouse::kRelease
+                            : (b & 32)       ? Event::Mouse::kDrag
+                            : (b & 3) == 0   ? Event::Mouse::kPress
+                            : (b & 3) == 1   ? Event::Mouse::kMiddlePress
+                            : (b & 3) == 2   ? Event::Mouse::kRightPress
+                                             : Event::Mouse::kRelease;
+        if ((b & 64) == 0) {
           *event = Event::MouseEvent(kind, params[1], params[2]);
           *produced = true;
         }

@@ -57,7 +57,7 @@ TEST(KeyDecoderTest, LoneEscapeWaitsForFlush) {
 
 TEST(KeyDecoderTest, SgrMouse) {
   KeyDecoder d;
-  d.Feed("\x1b[<0;17;5M\x1b[<32;18;6M\x1b[<0;18;6m\x1b[<2;1;1M");
+  d.Feed("\x1b[<0;17;5M\x1b[<32;18;6M\x1b[<0;18;6m\x1b[<2;1;1M\x1b[<1;2;3M\x1b[<64;1;1M");
   Event e;
   ASSERT_TRUE(d.Next(&e));
   EXPECT_EQ(e.type, Event::Type::kMouse);
@@ -69,7 +69,14 @@ TEST(KeyDecoderTest, SgrMouse) {
   EXPECT_EQ(e.col, 18);
   ASSERT_TRUE(d.Next(&e));
   EXPECT_EQ(e.mouse, Event::Mouse::kRelease);
-  EXPECT_FALSE(d.Next(&e));  // right-button press is not reported
+  // The other buttons' presses are their own kinds, so a left-click handler never sees them.
+  ASSERT_TRUE(d.Next(&e));
+  EXPECT_EQ(e.mouse, Event::Mouse::kRightPress);
+  ASSERT_TRUE(d.Next(&e));
+  EXPECT_EQ(e.mouse, Event::Mouse::kMiddlePress);
+  EXPECT_EQ(e.col, 2);
+  EXPECT_EQ(e.row, 3);
+  EXPECT_FALSE(d.Next(&e));  // the wheel is not reported
 }
 
 }  // namespace

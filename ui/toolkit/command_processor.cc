@@ -41,6 +41,19 @@ std::array<CommandProcessor, 7> MakeProcessors() {
     p.Bind(kKeyCtrlRight, kCmdWordRight);
     p.Bind(CtrlKey('r'), kCmdRestore);
   }
+  // The browser also takes the WordStar keys; Ctrl+Q starts its two-key commands, which the
+  // browser reads itself.
+  CommandProcessor& browser = all[static_cast<int>(ProcessorKind::kBrowser)];
+  for (char c : {'e', 'w'}) browser.Bind(CtrlKey(c), kCmdUp);
+  for (char c : {'x', 'z'}) browser.Bind(CtrlKey(c), kCmdDown);
+  browser.Bind(CtrlKey('r'), kCmdPageUp);
+  browser.Bind(CtrlKey('c'), kCmdPageDown);
+  browser.Bind(CtrlKey('s'), kCmdLeft);
+  browser.Bind(CtrlKey('d'), kCmdRight);
+  browser.Bind(CtrlKey('a'), kCmdWordLeft);
+  browser.Bind(CtrlKey('f'), kCmdWordRight);
+  browser.Bind(kKeyCtrlLeft, kCmdWordLeft);
+  browser.Bind(kKeyCtrlRight, kCmdWordRight);
   CommandProcessor& help = all[static_cast<int>(ProcessorKind::kHelp)];
   help.Bind(kKeyF5, kCmdZoom);
   help.Bind(kKeyTab, kCmdNextField);

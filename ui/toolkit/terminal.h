@@ -9,7 +9,10 @@ namespace ui {
 
 struct Event {
   enum class Type { kNone, kKey, kMouse };
-  enum class Mouse { kPress, kRelease, kDrag };
+  // A press of the left button is kPress; the right button's own press is kRightPress and the
+  // middle button's kMiddlePress (which stands in for both buttons at once, a chord terminals do
+  // not report), so that code waiting for left clicks never mistakes them.
+  enum class Mouse { kPress, kRelease, kDrag, kRightPress, kMiddlePress };
   Type type = Type::kNone;
   Key key = kKeyNone;
   Mouse mouse = Mouse::kPress;

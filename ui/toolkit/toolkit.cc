@@ -13,16 +13,24 @@ Toolkit& State() {
   return toolkit;
 }
 
-// Moves every event the terminal has ready into the queue, without waiting. Ctrl-Break only sets
-// the flag.
+// Ctrl-Break only sets the flag (true), unless Ctrl+C is wanted as a key, which it then becomes.
+bool TakeBreak(Event* e) {
+  Toolkit& tk = State();
+  if (e->type != Event::Type::kKey || e->key != kKeyCtrlBreak) return false;
+  if (tk.ctrl_c_is_key) {
+    e->key = CtrlKey('c');
+    return false;
+  }
+  tk.ctrl_break = true;
+  return true;
+}
+
+// Moves every event the terminal has ready into the queue, without waiting.
 void Collect() {
   Toolkit& tk = State();
   Event e;
   while (tk.terminal->Poll(&e, 0)) {
-    if (e.type == Event::Type::kKey && e.key == kKeyCtrlBreak) {
-      tk.ctrl_break = true;
-      continue;
-    }
+    if (TakeBreak(&e)) continue;
     tk.pending.push_back(e);
   }
 }
@@ -69,13 +77,24 @@ Event ReadEvent() {
     }
     Event e;
     if (tk.terminal->Poll(&e, -1)) {
-      if (e.type == Event::Type::kKey && e.key == kKeyCtrlBreak) {
-        tk.ctrl_break = true;
-        continue;
-      }
+      if (TakeBreak(&e)) continue;
       return e;
     }
   }
+}
+
+bool ReadEventWithin(int timeout_ms, Event* event) {
+  Toolkit& tk = State();
+  Refresh();
+  Collect();
+  if (tk.pending.empty()) {
+    Event e;
+    if (!tk.terminal->Poll(&e, timeout_ms) || TakeBreak(&e)) return false;
+    tk.pending.push_back(e);
+  }
+  *event = tk.pending.front();
+  tk.pending.pop_front();
+  return true;
 }
 
 Key ReadKey() {
@@ -102,6 +121,10 @@ bool TakeCtrlBreak() {
   State().ctrl_break = false;
   return was;
 }
+
+CtrlCAsKey::CtrlCAsKey() : was_(State().ctrl_c_is_key) { State().ctrl_c_is_key = true; }
+
+CtrlCAsKey::~CtrlCAsKey() { State().ctrl_c_is_key = was_; }
 
 void FillScreen(uint8_t ch, int foreground, int background) {
   uint8_t attr = static_cast<uint8_t>((background & 0x0F) << 4 | (foreground & 0x0F));

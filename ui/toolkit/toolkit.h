@@ -28,6 +28,7 @@ struct Toolkit {
   Terminal* terminal = nullptr;
   platform::Env* env = nullptr;
   bool ctrl_break = false;
+  bool ctrl_c_is_key = false;  // see CtrlCAsKey
   std::deque<Event> pending;
   std::vector<BoxRecord> box_log;
 };
@@ -51,10 +52,25 @@ Key ReadKey();
 // The next event of either kind, waiting for it; throws TerminationRequest instead once a
 // request to end the program is pending.
 Event ReadEvent();
+// The next event, waiting at most timeout_ms; false when none came in that time.
+bool ReadEventWithin(int timeout_ms, Event* event);
 // Before a box or dialog: one waiting key is read and thrown away.
 void DiscardPendingKey();
 // Clears and returns the Ctrl-Break flag.
 bool TakeCtrlBreak();
+// While one exists, Ctrl+C arrives as the key Ctrl+C instead of setting the Ctrl-Break flag: for a
+// component that binds it (the catalog's browse list pages down with it), so that no break is left
+// pending to cancel the next long operation.
+class CtrlCAsKey {
+ public:
+  CtrlCAsKey();
+  ~CtrlCAsKey();
+  CtrlCAsKey(const CtrlCAsKey&) = delete;
+  CtrlCAsKey& operator=(const CtrlCAsKey&) = delete;
+
+ private:
+  bool was_;
+};
 
 // --- screen services -------------------------------------------------------------------------------
 // Fills every cell with ch in the colours given (foreground, background 0-15 / 0-7).

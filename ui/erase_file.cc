@@ -1,9 +1,9 @@
 // Erasing a file with a report of failure.
-#include "ops/erase_file.h"
+#include "ui/erase_file.h"
 
 #include "ui/boxes.h"
 
-namespace ops {
+namespace ui {
 
 void EraseFileReporting(platform::Env& env, const std::string& name) {
   if (name.empty() || !env.FileExists(name)) return;
@@ -15,4 +15,4 @@ void EraseFileReporting(platform::Env& env, const std::string& name) {
   }
 }
 
-}  // namespace ops
+}  // namespace ui

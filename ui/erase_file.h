@@ -5,11 +5,11 @@
 
 #include "platform/env.h"
 
-namespace ops {
+namespace ui {
 
 // Erases the file when name is not empty and the file exists: clears its attributes (so a
 // read-only file goes too) and deletes it. A failed deletion is shown in " Error! " as
 // "Could not erase the file " + name + ".". Nothing is returned: callers go on either way.
 void EraseFileReporting(platform::Env& env, const std::string& name);
 
-}  // namespace ops
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "ops/erase_file.h"
+#include "ui/erase_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "ui/term/headless_terminal.h"
 #include "ui/toolkit/toolkit.h"
 
-namespace ops {
+namespace ui {
 namespace {
 
 class EraseFileTest : public ::testing::Test {
@@ -53,4 +53,4 @@ TEST_F(EraseFileTest, AFailedDeletionIsReported) {
 }
 
 }  // namespace
-}  // namespace ops
+}  // namespace ui

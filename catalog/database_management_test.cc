@@ -1,0 +1,389 @@
+// The Database Management window driven as a user drives it, over a headless terminal and a real
+// catalog: adding, editing with the "Save Changes?" question, walking, deleting, the browse list,
+// the search and the bulk location change.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "catalog/browse_list.h"
+#include "catalog/catalog_windows.h"
+#include "catalog/isam/test_util.h"
+#include "ui/dialog_build.h"
+#include "ui/term/headless_terminal.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace catalog {
+namespace {
+
+using ui::Key;
+
+// Screen rows of the window's interior rows (the interior starts at row 5, column 4).
+constexpr int kFilenameRow = 6;
+constexpr int kLocationRow = 7;
+constexpr int kDescriptionRow = 9;
+
+class DatabaseManagementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::InitToolkit(&term_, platform::Env::Default());
+    ui::BindDialogArrowKeys();
+    images_ = dir_.path() + "/images/";
+    ASSERT_EQ(mkdir(images_.c_str(), 0777), 0);
+    ASSERT_TRUE(isam::Store::Init(platform::Env::Default(), 0, 1 << 20, &store_).ok());
+    std::unique_ptr<CatalogFile> file;
+    ASSERT_TRUE(CatalogFile::OpenOrCreate(store_.get(), dir_.path(), {}, &file).ok());
+    cat_ = std::make_unique<CatalogStore>(std::move(file));
+    RememberedBrowsePlace() = BrowseWindowPlace{};
+  }
+  void TearDown() override {
+    isam::VerifyReport report;
+    EXPECT_TRUE(cat_->file().Verify(&report).ok());
+    EXPECT_TRUE(report.sound) << (report.problems.empty() ? "" : report.problems[0]);
+    EXPECT_TRUE(cat_->file().Close().ok());
+  }
+
+  void AddRecord(const std::string& filename, const std::string& d1 = "") {
+    CatalogRecord r;
+    r.filename = filename;
+    r.location = images_;
+    r.descriptions[0] = d1;
+    int32_t ref = 0;
+    ASSERT_TRUE(cat_->file().Add(r, &ref).ok());
+  }
+  std::vector<CatalogRecord> Records() {
+    std::vector<CatalogRecord> records;
+    std::string key;
+    int32_t ref = 0;
+    for (auto s = cat_->file().Search(1, "", &key, &ref); s.ok();
+         s = cat_->file().Next(1, &key, &ref)) {
+      CatalogRecord r;
+      EXPECT_TRUE(cat_->file().Read(ref, &r).ok());
+      records.push_back(r);
+    }
+    return records;
+  }
+
+  // At the next wait for input: check (which may read the screen), then the keys.
+  void Then(std::vector<Key> keys, std::function<void()> check = nullptr) {
+    term_.OnIdle([this, keys, check] {
+      if (check) check();
+      for (Key k : keys) term_.PushKey(k);
+    });
+  }
+  static std::vector<Key> Typed(const std::string& text) {
+    std::vector<Key> keys;
+    for (unsigned char c : text) keys.push_back(ui::KeyForChar(c));
+    return keys;
+  }
+  static std::string Row(int row) { return ui::Tk().screen.RowText(row); }
+  // The text of a field on a screen row (39 cells from column 23).
+  static std::string FieldText(int row) {
+    std::string text = Row(row).substr(22, 39);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  std::vector<std::string> BoxTitles() const {
+    std::vector<std::string> titles;
+    for (const ui::BoxRecord& b : ui::Tk().box_log) titles.push_back(b.title);
+    return titles;
+  }
+  bool Shown(const std::string& title, const std::string& text) const {
+    for (const ui::BoxRecord& b : ui::Tk().box_log) {
+      if (b.title == title && b.text == text) return true;
+    }
+    return false;
+  }
+  void Run() {
+    CatalogWindowContext ctx{*cat_, "/HOME/", 0, 0};
+    DatabaseManagement(ctx);
+  }
+
+  isam::testing::TempDir dir_;
+  std::string images_;
+  ui::HeadlessTerminal term_;
+  std::unique_ptr<isam::Store> store_;
+  std::unique_ptr<CatalogStore> cat_;
+};
+
+TEST_F(DatabaseManagementTest, EmptyCatalogThenNewTypingAndSaveAddsTheFirstRecord) {
+  std::vector<std::string> before, adding, after;
+  Then({ui::AltKey('E'), ui::kKeyPgDn, ui::kKeyF10},  // nothing to edit, walk or save
+       [&] { before = {Row(4), Row(6), Row(7), Row(9)}; });
+  Then({ui::AltKey('N')});
+  std::vector<Key> keys = Typed("disk1.rif");
+  for (Key k : {ui::kKeyDown}) keys.push_back(k);
+  for (Key k : Typed("/images/")) keys.push_back(k);
+  keys.push_back(ui::kKeyTab);
+  for (Key k : Typed("Utilities, mixed Case")) keys.push_back(k);
+  keys.push_back(ui::kKeyF10);
+  Then(keys, [&] { adding = {Row(6), Row(8)}; });
+  Then({ui::kKeyEscape}, [&] { after = {FieldText(kFilenameRow), FieldText(kLocationRow),
+                                        FieldText(kDescriptionRow), Row(6), Row(8)}; });
+  Run();
+
+  // The window, its divider and its buttons in viewing mode.
+  EXPECT_NE(before[0].find(" Database Management "), std::string::npos) << before[0];
+  EXPECT_EQ(before[0][63], '\xBF');  // the left pane ends 14 columns left of the right border
+  EXPECT_EQ(before[0][65], '\xDA');
+  EXPECT_EQ(before[1].substr(4, 17), "Filename.......: ");
+  EXPECT_EQ(before[1].substr(21, 41), "[" + std::string(39, ' ') + "]");
+  EXPECT_EQ(before[1].substr(67, 8), "  New   ");
+  EXPECT_EQ(before[2].substr(4, 17), "Location.......: ");
+  EXPECT_EQ(before[3].substr(4, 17), "Description # 1: ");
+  // Adding: Save and Cancel stand in the places of New and Edit.
+  EXPECT_EQ(adding[0].substr(67, 8), "  Save  ");
+  EXPECT_EQ(adding[1].substr(67, 8), " Cancel ");
+  EXPECT_TRUE(ui::Tk().box_log.empty());
+
+  // Saved: viewing again, the record shown, and stored with the upper-case fields.
+  EXPECT_EQ(after[0], "DISK1.RIF");
+  EXPECT_EQ(after[1], "/IMAGES/");
+  EXPECT_EQ(after[2], "Utilities, mixed Case");
+  EXPECT_EQ(after[3].substr(67, 8), "  New   ");
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_EQ(Records()[0].filename, "DISK1.RIF");
+  EXPECT_EQ(Records()[0].descriptions[0], "Utilities, mixed Case");
+}
+
+TEST_F(DatabaseManagementTest, EscapeWhileEditingAsksSaveChangesAndCancelKeepsEditing) {
+  AddRecord("A.RIF", "old");
+  std::vector<Key> edit = {ui::AltKey('E'), ui::AltKey('1'), ui::kKeyEnd, ui::kKeyBackspace,
+                           ui::kKeyBackspace, ui::kKeyBackspace};
+  for (Key k : Typed("new")) edit.push_back(k);
+  edit.push_back(ui::kKeyEscape);
+  Then(edit);
+  std::string still_editing;
+  Then({ui::AltKey('C')});  // "&Cancel" in the question box: back to editing
+  Then({ui::kKeyEscape}, [&] { still_editing = Row(6); });
+  Then({ui::AltKey('Y')});  // this time "&Yes": saved
+  Then({ui::kKeyEscape});
+  Run();
+
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Warning! "}));
+  EXPECT_TRUE(Shown(" Warning! ", "Save Changes?"));
+  EXPECT_EQ(still_editing.substr(67, 8), "  Save  ");
+  EXPECT_EQ(Records()[0].descriptions[0], "new");
+}
+
+TEST_F(DatabaseManagementTest, NewThenCancelWithoutTypingAsksNothingAndShowsTheRecordBefore) {
+  AddRecord("A.RIF");
+  AddRecord("B.RIF");
+  std::string shown;
+  Then({ui::kKeyPgDn, ui::AltKey('N'), ui::AltKey('C')});
+  Then({ui::kKeyEscape}, [&] { shown = FieldText(kFilenameRow); });
+  Run();
+  EXPECT_TRUE(ui::Tk().box_log.empty());
+  EXPECT_EQ(shown, "B.RIF");
+  EXPECT_EQ(Records().size(), 2u);
+}
+
+TEST_F(DatabaseManagementTest, WalkingWrapsAroundAtBothEnds) {
+  for (const char* name : {"C.RIF", "A.RIF", "D.ZIP", "B.RIF"}) AddRecord(name);
+  struct Case {
+    std::vector<Key> keys;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{}, "A.RIF"},                                    // opens on the first in filename order
+      {{ui::kKeyPgUp}, "D.ZIP"},                        // previous on the first: the last
+      {{ui::kKeyCtrlEnd, ui::kKeyPgDn}, "A.RIF"},       // next on the last: the first
+      {{ui::kKeyCtrlPgDn, ui::kKeyPgUp}, "C.RIF"},
+      {{ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyCtrlHome}, "A.RIF"},
+      {{ui::kKeyPgDn, ui::kKeyCtrlPgUp, ui::kKeyPgDn}, "B.RIF"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    Then(c.keys);
+    Then({ui::kKeyEscape}, [&] { shown = FieldText(kFilenameRow); });
+    Run();
+    EXPECT_EQ(shown, c.shown) << "after " << c.keys.size() << " keys";
+  }
+}
+
+TEST_F(DatabaseManagementTest, DeleteAsksTwiceAndErasesTheImageWhenItIsThere) {
+  AddRecord("A.RIF");
+  AddRecord("B.RIF");
+  std::ofstream(images_ + "A.RIF") << "image";
+  // A.RIF (its image present), then B.RIF (its image missing): Yes to both questions each time.
+  Then({ui::AltKey('D')});
+  Then({ui::AltKey('Y')});
+  Then({ui::AltKey('Y')});
+  Then({ui::AltKey('D')});
+  Then({ui::AltKey('Y')});
+  Then({ui::AltKey('Y')});
+  Then({ui::kKeyEscape});
+  Run();
+
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Question ", " Warning! ",
+                                                   " Question "}));
+  EXPECT_TRUE(Shown(" Warning! ", "Delete the current record?"));
+  EXPECT_TRUE(Shown(" Question ",
+                    "Do you want Tarvolin to search for and delete the file associated with this "
+                    "record?"));
+  EXPECT_EQ(access((images_ + "A.RIF").c_str(), F_OK), -1);
+  EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(DatabaseManagementTest, NoToTheFirstQuestionDeletesNothing) {
+  AddRecord("A.RIF");
+  Then({ui::AltKey('D')});
+  Then({ui::AltKey('N')});
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_EQ(Records().size(), 1u);
+}
+
+TEST_F(DatabaseManagementTest, BrowseEscapeReturnsToTheRecordShownAndEnterShowsTheChosenOne) {
+  for (const char* name : {"A.RIF", "B.RIF", "C.RIF", "D.RIF"}) AddRecord(name);
+  std::string after_escape, after_enter, after_next;
+  Then({ui::kKeyPgDn, ui::AltKey('B')});                 // on B.RIF, into the list
+  Then({ui::kKeyDown, ui::kKeyDown, ui::kKeyEscape});     // moved, then left without choosing
+  Then({ui::AltKey('B')}, [&] { after_escape = FieldText(kFilenameRow); });
+  Then({ui::kKeyDown, ui::kKeyEnter});                    // C.RIF chosen
+  Then({ui::kKeyPgDn}, [&] { after_enter = FieldText(kFilenameRow); });
+  Then({ui::kKeyEscape}, [&] { after_next = FieldText(kFilenameRow); });
+  Run();
+  EXPECT_EQ(after_escape, "B.RIF");
+  EXPECT_EQ(after_enter, "C.RIF");
+  EXPECT_EQ(after_next, "D.RIF");
+}
+
+TEST_F(DatabaseManagementTest, SearchListsTheRecordsWhoseKeyBeginsWithTheString) {
+  AddRecord("XAB.RIF");
+  AddRecord("ABD.ZIP");
+  AddRecord("ABC.RIF");
+  std::vector<std::string> list;
+  Then({ui::AltKey('R')});  // a dialog throws away one key typed ahead of it
+  std::vector<Key> search = Typed("ab");
+  search.push_back(ui::kKeyEnter);
+  Then(search);
+  Then({ui::kKeyEscape}, [&] {
+    for (int row = 6; row <= 11; ++row) list.push_back(Row(row));
+  });
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_NE(list[0].find(" Search Results "), std::string::npos) << list[0];
+  EXPECT_EQ(list[2].substr(5, 14), " ABC.RIF      ");
+  EXPECT_EQ(list[3].substr(5, 14), " ABD.ZIP      ");
+  EXPECT_EQ(list[4].substr(5, 14), std::string(14, ' '));
+  EXPECT_TRUE(ui::Tk().box_log.empty());
+}
+
+TEST_F(DatabaseManagementTest, SearchByDescriptionUsesThatIndex) {
+  AddRecord("ONE.RIF", "Games");
+  AddRecord("TWO.RIF", "gamma");
+  AddRecord("THREE.RIF", "Utilities");
+  std::vector<std::string> list;
+  Then({ui::AltKey('R')});
+  std::vector<Key> search = Typed("GAM");
+  search.push_back(ui::kKeyTab);
+  search.push_back(ui::KeyForChar('1'));  // "Description #&1"
+  search.push_back(ui::kKeyEnter);
+  Then(search);
+  Then({ui::kKeyEscape}, [&] {
+    for (int row = 8; row <= 11; ++row) list.push_back(Row(row).substr(5, 30));
+    list.push_back(Row(19));
+  });
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_EQ(list[0], " ONE.RIF       Games          ");
+  EXPECT_EQ(list[1], " TWO.RIF       gamma          ");
+  EXPECT_EQ(list[2], std::string(30, ' '));
+  EXPECT_EQ(list[4].substr(5, 25), " Sorted by Description #1");
+}
+
+TEST_F(DatabaseManagementTest, EmptyOrUnmatchedSearchStringIsNotFound) {
+  AddRecord("ABC.RIF");
+  AddRecord("XAB.RIF");
+  for (const std::string text : {"", "AC"}) {  // AC: no key begins with it, a larger one exists
+    ui::Tk().box_log.clear();
+    std::string shown;
+    Then({ui::AltKey('R')});
+    std::vector<Key> search = Typed(text);
+    search.push_back(ui::kKeyEnter);
+    Then(search);
+    Then({ui::kKeyEnter});  // the error box
+    Then({ui::kKeyEscape}, [&] { shown = FieldText(kFilenameRow); });
+    Run();
+    EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Error! "})) << text;
+    EXPECT_TRUE(Shown(" Error! ", "Search string not found!")) << text;
+    EXPECT_EQ(shown, "ABC.RIF") << text;
+  }
+}
+
+TEST_F(DatabaseManagementTest, ChangeLocationWritesTheNewLocationWithASeparatorIntoEveryRecord) {
+  for (const char* name : {"C.RIF", "A.RIF", "B.RIF"}) AddRecord(name);
+  Then({ui::AltKey('P')});
+  std::vector<Key> paths = {ui::kKeyEnd};
+  for (int i = 0; i < 10; ++i) paths.push_back(ui::kKeyBackspace);
+  for (Key k : Typed("/archive/new")) paths.push_back(k);
+  paths.push_back(ui::kKeyEnter);
+  Then(paths);
+  Then({ui::AltKey('Y')});
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_TRUE(Shown(" Warning! ",
+                    "This process will change the location field of all records to the path you "
+                    "specified.  Do you want to continue?"));
+  std::vector<CatalogRecord> records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  for (const CatalogRecord& r : records) EXPECT_EQ(r.location, "/ARCHIVE/NEW/") << r.filename;
+}
+
+TEST_F(DatabaseManagementTest, ChangeLocationInAnEmptyCatalogDoesNothing) {
+  Then({ui::AltKey('P')});
+  Then({ui::kKeyEnter});
+  Then({ui::AltKey('Y')});
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! "}));
+  EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(DatabaseManagementTest, BrowseListShowsTheDescriptionColumnsAndScrollsSideways) {
+  AddRecord("A.RIF", "first description");
+  std::string start, right, end;
+  Then({ui::AltKey('B')});
+  Then({ui::kKeyRight, ui::kKeyRight, ui::CtrlKey('d')}, [&] { start = Row(8).substr(5, 70); });
+  Then({ui::kKeyEnd}, [&] { right = Row(8).substr(5, 70); });
+  Then({ui::kKeyEscape}, [&] { end = Row(7).substr(5, 70); });
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_EQ(start.substr(0, 32), " A.RIF" + std::string(9, ' ') + "first description");
+  EXPECT_EQ(right.substr(0, 60), start.substr(3, 60));
+  // At the end of the lines: the last columns of the header, description 5 cut at 255.
+  EXPECT_EQ(end.substr(0, 70), BrowseHeader().substr(255 - 70));
+}
+
+TEST_F(DatabaseManagementTest, CtrlCInTheBrowseListPagesDownAndLeavesNoBreak) {
+  for (int i = 0; i < 30; ++i) AddRecord("F" + std::to_string(100 + i) + ".RIF");
+  std::string top;
+  Then({ui::AltKey('B')});
+  Then({ui::kKeyCtrlBreak});  // how a terminal delivers Ctrl+C
+  Then({ui::kKeyEscape}, [&] { top = Row(8).substr(5, 14); });
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_EQ(top, " F111.RIF     ");  // one page of 11 entries further
+  EXPECT_FALSE(ui::TakeCtrlBreak());
+}
+
+TEST(RefreshPeriodTest, SecondsBecomeMillisecondsWithoutOverflow) {
+  struct Case {
+    uint32_t seconds;
+    int ms;
+  };
+  for (const Case& c : {Case{1, 1000}, Case{65, 65000}, Case{66, 66000}, Case{9999, 9999000},
+                        Case{65535, 65535000}}) {
+    EXPECT_EQ(RefreshPeriodMs(c.seconds), c.ms) << c.seconds;
+  }
+}
+
+TEST(HighKeyBoundTest, PadsWithCharacter255To30) {
+  EXPECT_EQ(HighKeyBound(""), "");
+  EXPECT_EQ(HighKeyBound("AB"), "AB" + std::string(28, '\xFF'));
+  EXPECT_EQ(HighKeyBound(std::string(31, 'X')), std::string(30, 'X'));
+}
+
+}  // namespace
+}  // namespace catalog
