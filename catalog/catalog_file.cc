@@ -25,7 +25,12 @@ isam::IsamStatus CatalogFile::Open(isam::Store* store, const std::string& home,
                                    const CatalogOptions& options,
                                    std::unique_ptr<CatalogFile>* out) {
   const std::string base = BaseName(home);
-  if (store->env()->FileExists(base + ".SAV")) return isam::IsamStatus(isam::kErrSaveFileExists);
+  // A SAV file stands only during a rebuild or after one was interrupted: beside the data file the
+  // two exist at once; alone it means there is no data file yet.
+  if (store->env()->FileExists(base + ".SAV")) {
+    return isam::IsamStatus(store->env()->FileExists(base + ".DAT") ? isam::kErrSaveFileExists
+                                                                    : isam::kErrDataFileNotFound);
+  }
   std::unique_ptr<isam::Fileblock> fb;
   isam::IsamStatus s = store->OpenFileblock(base, StoreOptions(options), &fb);
   if (!s.ok()) return s;
@@ -36,7 +41,9 @@ isam::IsamStatus CatalogFile::Open(isam::Store* store, const std::string& home,
 isam::IsamStatus CatalogFile::OpenOrCreate(isam::Store* store, const std::string& home,
                                            const CatalogOptions& options,
                                            std::unique_ptr<CatalogFile>* out) {
-  if (!store->env()->FileExists(BaseName(home) + ".DAT")) {
+  // Beside a lone SAV file (an interrupted rebuild) a new empty data file would hide the records.
+  platform::Env* env = store->env();
+  if (!env->FileExists(BaseName(home) + ".DAT") && !env->FileExists(BaseName(home) + ".SAV")) {
     isam::IsamStatus s = Create(store, home);
     if (!s.ok()) return s;
   }

@@ -26,8 +26,8 @@ class CatalogFile {
   static std::string BaseName(const std::string& home);
 
   // Opens the catalog in home, creating empty files when TARVOLIN.DAT does not exist. 10465 when a
-  // TARVOLIN.SAV stands beside TARVOLIN.DAT (a rebuild runs or was interrupted); otherwise the
-  // store's open codes (10010 and 10121 call for RebuildIndex).
+  // TARVOLIN.SAV stands beside TARVOLIN.DAT (a rebuild runs or was interrupted), 10410 when it
+  // stands alone; otherwise the store's open codes (10010 and 10121 call for RebuildIndex).
   static isam::IsamStatus OpenOrCreate(isam::Store* store, const std::string& home,
                                        const CatalogOptions& options,
                                        std::unique_ptr<CatalogFile>* out);

@@ -53,11 +53,68 @@ class RebuildWindow {
   std::unique_ptr<ui::Window> window_;
 };
 
+// A rebuild in progress holds this byte of the data file it starts from locked; the lock stays
+// with the file when the store renames it to TARVOLIN.SAV. So another program finding a SAV file
+// can tell a rebuild running now from one a kill interrupted. The store's own locks are all in
+// the dialog file, and no record reaches this far.
+constexpr uint64_t kRebuildMarkOffset = uint64_t{0x7FFFFFFF} << 32;
+
+class RebuildMark {
+ public:
+  RebuildMark(platform::Env* env, const std::string& dir) {
+    for (const char* name : {"TARVOLIN.DAT", "TARVOLIN.SAV"}) {
+      if (!env->FileExists(dir + name)) continue;
+      if (env->OpenFile(dir + name, platform::OpenMode::kReadWrite, &file_).ok()) {
+        platform::Status locked = file_->Lock(kRebuildMarkOffset, 1, platform::LockKind::kExclusive);
+        (void)locked;  // without the mark the rebuild still runs; only the warning to others is lost
+      }
+      return;
+    }
+  }
+
+ private:
+  std::unique_ptr<platform::File> file_;
+};
+
+bool RebuildRunsElsewhere(platform::Env* env, const std::string& sav_path) {
+  std::unique_ptr<platform::File> file;
+  if (!env->OpenFile(sav_path, platform::OpenMode::kReadWrite, &file).ok()) return false;
+  if (!file->Lock(kRebuildMarkOffset, 1, platform::LockKind::kExclusive).ok()) return true;
+  platform::Status unlocked = file->Unlock(kRebuildMarkOffset, 1);
+  (void)unlocked;  // closing the file releases it as well
+  return false;
+}
+
+// Records in use in a data file, counted slot by slot with the record length of its own header;
+// -1 when it is no readable data file.
+int64_t RecordsInUse(platform::Env* env, const std::string& path) {
+  std::unique_ptr<platform::File> file;
+  uint64_t size = 0;
+  uint8_t header[isam::kDataHeaderSize];
+  size_t got = 0;
+  if (!env->OpenFile(path, platform::OpenMode::kRead, &file).ok() || !file->Size(&size).ok() ||
+      !file->Read(0, header, sizeof header, &got).ok() || got != sizeof header) {
+    return -1;
+  }
+  const int32_t length = isam::Get32(header + 12);
+  if (length < static_cast<int32_t>(isam::kDataHeaderSize) || static_cast<uint64_t>(length) > size) {
+    return -1;
+  }
+  int64_t in_use = 0;
+  for (uint64_t at = static_cast<uint64_t>(length); at + length <= size; at += length) {
+    uint8_t first[4];
+    if (!file->Read(at, first, sizeof first, &got).ok() || got != sizeof first) return -1;
+    if (isam::Get32(first) == 0) ++in_use;
+  }
+  return in_use;
+}
+
 std::unique_ptr<CatalogFile> RebuildIndex(isam::Store* store, const std::string& home,
                                           const CatalogOptions& options) {
   std::unique_ptr<CatalogFile> catalog;
   isam::IsamStatus s;
   {
+    RebuildMark mark(store->env(), platform::AddTrailingSeparator(home));
     RebuildWindow window;
     s = CatalogFile::RebuildIndex(store, home, options, window.Progress(), &catalog);
   }
@@ -65,6 +122,37 @@ std::unique_ptr<CatalogFile> RebuildIndex(isam::Store* store, const std::string&
     ShowIsamError(s.code());
     return nullptr;
   }
+  return catalog;
+}
+
+// A rebuild was interrupted (TARVOLIN.SAV stands, with or without TARVOLIN.DAT beside it) and none
+// runs now: on the user's word it is finished from whichever file holds every record. The store
+// copies the old data file to TARVOLIN.TMP and renames that into place only when it is whole, so a
+// data file beside SAV is either the finished copy (as many records) or an empty one made beside
+// it; the other of the two goes.
+std::unique_ptr<CatalogFile> FinishInterruptedRebuild(isam::Store* store, const std::string& home,
+                                                      const CatalogOptions& options,
+                                                      std::string* unavailable) {
+  platform::Env* env = store->env();
+  std::string dir = platform::AddTrailingSeparator(home);
+  *unavailable = "an interrupted rebuild of the catalog was not finished";
+  if (ui::QuestionBox(" Error ",
+                      "A rebuild of the database was interrupted.  Finish it now?", "&Yes",
+                      "&No") != 1) {
+    return nullptr;
+  }
+  const std::string dat = dir + "TARVOLIN.DAT";
+  const std::string sav = dir + "TARVOLIN.SAV";
+  if (env->FileExists(dat)) {
+    int64_t in_dat = RecordsInUse(env, dat);
+    const std::string& spare = in_dat >= 0 && in_dat >= RecordsInUse(env, sav) ? sav : dat;
+    if (!env->DeleteFile(spare).ok()) {
+      ui::MessageBox(" Error! ", "Could not erase the file " + spare + ".");
+      return nullptr;
+    }
+  }
+  std::unique_ptr<CatalogFile> catalog = RebuildIndex(store, home, options);
+  if (!catalog) ui::MessageBox(" Error! ", "The database index could not be rebuilt!");
   return catalog;
 }
 
@@ -276,6 +364,20 @@ std::unique_ptr<isam::Store> InitializeStore(platform::Env* env, int network_typ
   return store;
 }
 
+bool CatalogNeedsConversion(platform::Env* env, const std::string& home) {
+  std::string dir = platform::AddTrailingSeparator(home);
+  std::string path = env->FileExists(dir + "TARVOLIN.DAT") ? dir + "TARVOLIN.DAT"
+                                                            : dir + "TARVOLIN.SAV";
+  std::unique_ptr<platform::File> file;
+  uint8_t header[isam::kDataHeaderSize];
+  size_t got = 0;
+  if (!env->FileExists(path) || !env->OpenFile(path, platform::OpenMode::kRead, &file).ok() ||
+      !file->Read(0, header, sizeof header, &got).ok() || got != sizeof header) {
+    return false;
+  }
+  return isam::Get32(header + 12) == kOldRecordLength;
+}
+
 bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOptions& options,
                     int32_t today, const std::string& version_number) {
   // A SAV left beside the data file is a stale copy and goes; without a data file it is the only
@@ -315,15 +417,17 @@ std::unique_ptr<CatalogFile> OpenOrCreateFile(isam::Store* store, const std::str
   platform::Env* env = store->env();
   std::string dir = platform::AddTrailingSeparator(home);
   std::string data_path = dir + "TARVOLIN.DAT";
-  if (env->FileExists(data_path)) {
-    if (env->FileExists(dir + "TARVOLIN.SAV")) {
+  std::string sav_path = dir + "TARVOLIN.SAV";
+  if (env->FileExists(sav_path)) {
+    if (RebuildRunsElsewhere(env, sav_path)) {
       ui::MessageBox(" Error! ",
                      "The database is currently being rebuilt by another user.  Please try again later.");
       *unavailable = "the catalog is being rebuilt by another user";
       return nullptr;
     }
-    return OpenWithRebuildOffer(store, home, options, unavailable);
+    return FinishInterruptedRebuild(store, home, options, unavailable);
   }
+  if (env->FileExists(data_path)) return OpenWithRebuildOffer(store, home, options, unavailable);
   isam::IsamStatus s = CatalogFile::Create(store, home);
   std::unique_ptr<CatalogFile> catalog;
   if (s.ok()) s = CatalogFile::Open(store, home, options, &catalog);

@@ -97,6 +97,11 @@ int64_t PageBufferBytes(int64_t largest_free_block);
 // " Error! " / "Insufficient memory for page buffer." and ends the program (Terminate(1)).
 std::unique_ptr<isam::Store> InitializeStore(platform::Env* env, int network_type);
 
+// True when the catalog's data file in home (TARVOLIN.DAT, or the TARVOLIN.SAV an interrupted
+// conversion left alone) holds records of the old 658-byte layout by its own header: only such a
+// file is converted, whatever the settings file's version says.
+bool CatalogNeedsConversion(platform::Env* env, const std::string& home);
+
 // Converts a catalog of the old record layout in home (INIVersion "1.00" or "1.01") under the
 // rebuild window; every record gets today as its date added. True on success, after the
 // " Information " box naming version_number.

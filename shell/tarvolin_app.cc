@@ -74,12 +74,16 @@ void StartUp(App& app) {
   std::string ini_version;
   if (config::ReadIniVersion(app.settings_file, &ini_version) &&
       (ini_version == "1.00" || ini_version == "1.01")) {
-    if (!catalog::ConvertCatalog(app.store.get(), app.home_directory,
+    if (catalog::CatalogNeedsConversion(app.env, app.home_directory) &&
+        !catalog::ConvertCatalog(app.store.get(), app.home_directory,
                                  CatalogOptionsFor(app.settings), Today(*app.env), kVersionNumber)) {
       ui::MessageBox(" Error! ",
                      "Since the database could not be reorganized, Tarvolin cannot continue.");
       ui::Terminate(1);
     }
+    // The settings file names this version as soon as the catalog has the new layout, so that a
+    // kill before the exit cannot make the next start convert the converted file again.
+    config::SaveSettings(app.settings_file, app.settings);
   }
   std::string catalog_unavailable;
   app.catalog = catalog::OpenCatalog(app.store.get(), app.home_directory,

@@ -90,6 +90,114 @@ TEST_F(TarvolinAppTest, DatabaseManagementOpensFromTheMenuOnTheNewEmptyCatalog) 
   EXPECT_FALSE(Shown(" Information ", "not available"));
 }
 
+// A catalog of the current layout in the home directory holding these filenames.
+void MakeCatalog(platform::Env* env, const std::string& home,
+                 const std::vector<std::string>& filenames) {
+  std::unique_ptr<isam::Store> store;
+  ASSERT_TRUE(isam::Store::Init(env, 0, 1 << 20, &store).ok());
+  std::unique_ptr<catalog::CatalogFile> cat;
+  ASSERT_TRUE(catalog::CatalogFile::OpenOrCreate(store.get(), home, {}, &cat).ok());
+  for (const std::string& name : filenames) {
+    catalog::CatalogRecord record;
+    record.filename = name;
+    record.date_added = 150000;
+    int32_t ref = 0;
+    ASSERT_TRUE(cat->Add(record, &ref).ok());
+  }
+  ASSERT_TRUE(cat->Close().ok());
+}
+
+std::vector<std::string> CatalogFilenames(platform::Env* env, const std::string& home) {
+  std::unique_ptr<isam::Store> store;
+  std::unique_ptr<catalog::CatalogFile> cat;
+  std::vector<std::string> names;
+  EXPECT_TRUE(isam::Store::Init(env, 0, 1 << 20, &store).ok());
+  if (!catalog::CatalogFile::Open(store.get(), home, {}, &cat).ok()) return names;
+  isam::VerifyReport report;
+  EXPECT_TRUE(cat->Verify(&report).ok() && report.sound);
+  std::string key;
+  int32_t ref = 0;
+  for (auto s = cat->Search(1, "", &key, &ref); s.ok(); s = cat->Next(1, &key, &ref)) {
+    catalog::CatalogRecord r;
+    EXPECT_TRUE(cat->Read(ref, &r).ok());
+    names.push_back(r.filename);
+  }
+  EXPECT_TRUE(cat->Close().ok());
+  return names;
+}
+
+// What a kill during an index rebuild leaves, at each point the store can be stopped: the data
+// file renamed to SAV with the new one not yet in place; the finished data file beside the SAV
+// not yet deleted; and an empty data file an older start-up made beside a lone SAV.
+TEST_F(TarvolinAppTest, AnInterruptedRebuildIsFinishedOnRequestKeepingEveryRecord) {
+  enum class Left { kSavOnly, kFinishedDatAndSav, kEmptyDatAndSav };
+  for (Left left : {Left::kSavOnly, Left::kFinishedDatAndSav, Left::kEmptyDatAndSav}) {
+    std::system(("rm -f " + home_ + "/TARVOLIN.*").c_str());
+    std::ofstream(home_ + "/TARVOLIN.INI") << "[Tarvolin]\r\nINIVersion=1.14\r\n";
+    MakeCatalog(&env_, home_ + "/", {"B.RIF", "A.RIF", "C.ZIP"});
+    const std::string dat = home_ + "/TARVOLIN.DAT";
+    const std::string sav = home_ + "/TARVOLIN.SAV";
+    if (left == Left::kFinishedDatAndSav) {
+      ASSERT_EQ(std::system(("cp " + dat + " " + sav).c_str()), 0);
+    } else {
+      ASSERT_EQ(std::rename(dat.c_str(), sav.c_str()), 0);
+      if (left == Left::kEmptyDatAndSav) {
+        std::unique_ptr<isam::Store> store;
+        ASSERT_TRUE(isam::Store::Init(&env_, 0, 1 << 20, &store).ok());
+        ASSERT_TRUE(catalog::CatalogFile::Create(store.get(), home_ + "/").ok());
+      }
+      std::remove((home_ + "/TARVOLIN.IX").c_str());
+    }
+    ui::HeadlessTerminal term;
+    for (const char* keys : {"y", "\x1b", "x", "y"}) {
+      term.OnIdle([&term, keys] {
+        for (const char* c = keys; *c; ++c) {
+          term.PushKey(*c == 27 ? ui::kKeyEscape : ui::KeyForChar(static_cast<uint8_t>(*c)));
+        }
+      });
+    }
+    EXPECT_EQ(RunTarvolin(&env_, &term), 0);
+    EXPECT_TRUE(Shown(" Error ", "A rebuild of the database was interrupted.  Finish it now?"));
+    EXPECT_FALSE(Shown(" Error! ", "being rebuilt by another user"));
+    EXPECT_FALSE(Exists("TARVOLIN.SAV"));
+    EXPECT_EQ(CatalogFilenames(&env_, home_ + "/"),
+              (std::vector<std::string>{"A.RIF", "B.RIF", "C.ZIP"}))
+        << static_cast<int>(left);
+  }
+}
+
+TEST_F(TarvolinAppTest, NoToFinishingTheRebuildLeavesTheFilesAndAsksAgainNextTime) {
+  std::ofstream(home_ + "/TARVOLIN.INI") << "[Tarvolin]\r\nINIVersion=1.14\r\n";
+  MakeCatalog(&env_, home_ + "/", {"A.RIF"});
+  ASSERT_EQ(std::rename((home_ + "/TARVOLIN.DAT").c_str(), (home_ + "/TARVOLIN.SAV").c_str()), 0);
+  for (int run = 0; run < 2; ++run) {
+    ui::HeadlessTerminal term;
+    for (const char* keys : {"n", "\x1b", "x", "y"}) {
+      term.OnIdle([&term, keys] {
+        for (const char* c = keys; *c; ++c) {
+          term.PushKey(*c == 27 ? ui::kKeyEscape : ui::KeyForChar(static_cast<uint8_t>(*c)));
+        }
+      });
+    }
+    EXPECT_EQ(RunTarvolin(&env_, &term), 0);
+    EXPECT_TRUE(Shown(" Error ", "A rebuild of the database was interrupted.  Finish it now?"));
+    EXPECT_TRUE(Exists("TARVOLIN.SAV"));
+    EXPECT_FALSE(Exists("TARVOLIN.DAT"));  // no empty data file made beside it
+  }
+}
+
+// A kill after the conversion but before the settings file named the new version: the next start
+// finds a data file of the new layout and only corrects the settings file.
+TEST_F(TarvolinAppTest, AConvertedCatalogIsNotConvertedAgain) {
+  MakeCatalog(&env_, home_ + "/", {"NEW.RIF"});
+  std::ofstream(home_ + "/TARVOLIN.INI") << "[Tarvolin]\r\nINIVersion=1.01\r\n";
+  Stages({"\x1b", "x", "y"});
+  EXPECT_EQ(RunTarvolin(&env_, &term_), 0);
+  EXPECT_FALSE(Shown(" Information ", "Database has been converted"));
+  EXPECT_EQ(ReadFile("TARVOLIN.INI").rfind("INIVersion=1.14\r\n", 0), 0u);
+  EXPECT_EQ(CatalogFilenames(&env_, home_ + "/"), (std::vector<std::string>{"NEW.RIF"}));
+}
+
 // An Env on which the settings file exists but cannot be opened for reading.
 class UnreadableSettingsEnv : public platform::FaultEnv {
  public:

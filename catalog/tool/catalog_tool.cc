@@ -285,6 +285,8 @@ class Tool {
     for (; s.ok() && key.compare(0, want.size(), want) == 0; s = catalog_->Next(k, &key, &ref)) {
       catalog::CatalogRecord rec;
       isam::IsamStatus r = catalog_->Read(ref, &rec);
+      // An index entry of a free slot met on a walk is a damaged index, not another user's delete.
+      if (r.code() == isam::kErrDeletedByOther) r = isam::IsamStatus(isam::kErrNeedsReindex);
       if (!r.ok()) return Fail(failure, r);
       line = std::to_string(ref) + "\t" + platform::Cp437ToUtf8(rec.filename) + "\t" +
              platform::Cp437ToUtf8(rec.location);
