@@ -2,7 +2,10 @@
 #include "upgrade/autoexec.h"
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
+#include "config/settings.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "ui/toolkit/toolkit.h"
@@ -11,7 +14,6 @@ namespace upgrade {
 namespace {
 
 constexpr size_t kMaxLineLength = 255;
-constexpr char kEndOfText = 0x1A;  // Ctrl-Z ends a DOS text file
 constexpr std::string_view kOldSetStatement = "SET TARVOLA=";
 // Run-time error numbers for I/O failures that carry no host error code.
 constexpr int kDiskReadError = 100;
@@ -41,23 +43,14 @@ bool SetsOldVariable(std::string_view line) {
 
 }  // namespace
 
-std::string WithoutOldSetStatement(std::string_view text) {
-  if (size_t end = text.find(kEndOfText); end != std::string_view::npos) text = text.substr(0, end);
+std::string WithoutOldSetStatement(const std::string& text) {
+  std::vector<std::string> lines;
+  config::SplitTextLines(text, &lines);
   std::string result;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos).substr(0, kMaxLineLength);
-    pos = end;
-    if (text.substr(pos, 2) == "\r\n") {
-      pos += 2;
-    } else if (pos < text.size()) {
-      ++pos;
-    }
-    line = Trimmed(line);
-    if (SetsOldVariable(line)) continue;
-    result.append(line);
+  for (const std::string& line : lines) {
+    std::string_view kept = Trimmed(std::string_view(line).substr(0, kMaxLineLength));
+    if (SetsOldVariable(kept)) continue;
+    result.append(kept);
     result.append("\r\n");
   }
   return result;

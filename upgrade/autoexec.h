@@ -6,7 +6,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/env.h"
 
@@ -19,7 +18,7 @@ inline constexpr char kAutoexecVariable[] = "TARVOLIN_AUTOEXEC";
 // leading and trailing characters of code 32 or less; a line whose upper-case form begins with
 // "SET TARVOLA=" is dropped, every other one is written followed by CR LF. Other bytes (code page
 // 437 text included) pass unchanged.
-std::string WithoutOldSetStatement(std::string_view text);
+std::string WithoutOldSetStatement(const std::string& text);
 
 // The backup name of the start-up batch file at path: the same directory and base name, extension
 // BAK.
