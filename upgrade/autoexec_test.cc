@@ -121,11 +121,15 @@ TEST_F(RemoveOldSetStatementTest, TheStartUpFileIsWholeWhateverStepFails) {
       }
       EXPECT_TRUE(failed) << nth;
       EXPECT_TRUE(now == kOld || now == kNew) << nth << ": " << now;
-      if (now == kNew) EXPECT_EQ(config::ReadTextFile(env_, Backup()), kOld) << nth;
+      if (now == kNew) {
+        EXPECT_EQ(config::ReadTextFile(env_, Backup()), kOld) << nth;
+      }
       for (const std::string& name : Names()) {
         EXPECT_TRUE(name == "AUTOEXEC.BAT" || name == "AUTOEXEC.BAK") << nth << ": " << name;
       }
-      if (fault == platform::FaultEnv::Fault::kDiskFull) EXPECT_EQ(now, kOld) << nth;
+      if (fault == platform::FaultEnv::Fault::kDiskFull) {
+        EXPECT_EQ(now, kOld) << nth;
+      }
     }
   }
 }

@@ -62,7 +62,10 @@ void UseOldDatabaseFiles(const UpgradeContext& context, const std::string& old_p
   std::string ini_version;
   if (config::ReadIniVersion(*context.settings_file, &ini_version) &&
       (ini_version == "1.00" || ini_version == "1.01")) {
-    if (!catalog::ConvertCatalog(context.store, context.home_directory, options, context.today,
+    // Only a data file of the old layout is converted: a run killed after an earlier conversion
+    // leaves the old version in the settings file over a converted catalog.
+    if (catalog::CatalogNeedsConversion(context.env, context.home_directory) &&
+        !catalog::ConvertCatalog(context.store, context.home_directory, options, context.today,
                                  context.version_number)) {
       ui::MessageBox(kErrorTitle,
                      "Since the database could not be reorganized, Tarvolin cannot continue.");

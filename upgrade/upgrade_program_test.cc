@@ -57,7 +57,9 @@ class UpgradeProgramTest : public ::testing::Test {
     ASSERT_TRUE(catalog_->file().Add(current, &ref).ok());
   }
   void TearDown() override {
-    if (catalog_) EXPECT_TRUE(catalog_->file().Close().ok());
+    if (catalog_) {
+      EXPECT_TRUE(catalog_->file().Close().ok());
+    }
     std::filesystem::remove_all(home_);
   }
 
