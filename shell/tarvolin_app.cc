@@ -25,6 +25,7 @@
 #include "ui/help.h"
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/toolkit.h"
+#include "upgrade/upgrade_program.h"
 
 namespace shell {
 namespace {
@@ -99,8 +100,20 @@ void StartUp(App& app) {
   ops::SeedWorkingParams(app.settings, &app.context->working);
 }
 
-void NotAvailable(const std::string& what) {
-  ui::MessageBox(" Information ", what + " is not available in this version of Tarvolin.");
+// The upgrade may close the catalog and open it again: the operations get the new one.
+void RunUpgradeProgram(App& app) {
+  upgrade::UpgradeContext context;
+  context.env = app.env;
+  context.home_directory = app.home_directory;
+  context.settings_file = &app.settings_file;
+  context.settings = &app.settings;
+  context.store = app.store.get();
+  context.catalog = &app.catalog;
+  context.catalog_unavailable = &app.context->catalog_unavailable;
+  context.today = Today(*app.env);
+  context.version_number = kVersionNumber;
+  upgrade::UpgradeProgram(context);
+  app.context->catalog = app.catalog.get();
 }
 
 MenuActions BuildActions(App& app) {
@@ -117,7 +130,7 @@ MenuActions BuildActions(App& app) {
     catalog::CatalogWindowContext windows = ops::CatalogWindows(*app.context);
     catalog::DatabaseManagement(windows);
   };
-  actions[kMenuUpgradeProgram] = [] { NotAvailable("The Upgrade Program"); };
+  actions[kMenuUpgradeProgram] = [&app] { RunUpgradeProgram(app); };
   // Both dialogs reread the settings file before they open.
   actions[kMenuConfigurationOptions] = [&app] {
     config::RunConfigurationOptions(app.settings_file, &app.settings);
