@@ -75,8 +75,12 @@ def case(name, setup, args, status, message, check, cwd="."):
 
 
 def same(path, data):
+    """path holds data (None: any archive that holds IMAGE as X.RIF or A.RIF)."""
     def check(d):
-        assert read(os.path.join(d, path)) == data, f"{path} changed"
+        if data is None:
+            assert list(members(os.path.join(d, path)).values()) == [IMAGE]
+        else:
+            assert read(os.path.join(d, path)) == data, f"{path} changed"
     return check
 
 
@@ -102,10 +106,11 @@ case("symbolic link", lambda d: (write("X.RIF", IMAGE), os.symlink("X.RIF", "X.Z
      ["-Z", "X.ZIP", "X.RIF"], 1, SAME_FILE.format("X.RIF"), same("X.RIF", IMAGE))
 case("symlinked directory", lambda d: (write("X.RIF", IMAGE), os.symlink(".", "here")),
      ["-Z", "here/X.RIF", "X.RIF"], 1, SAME_FILE.format("X.RIF"), same("X.RIF", IMAGE))
-case("control characters shown escaped", lambda d: write("E\x1bX\n.RIF", IMAGE),
-     ["-Z", "E\x1bX\n.RIF", "E\x1bX\n.RIF"], 1,
-     "The archive E^[X^J.RIF and the image E^[X^J.RIF are the same file.",
-     same("E\x1bX\n.RIF", IMAGE))
+case("control characters never shown raw", lambda d: write("A.RIF", IMAGE),
+     ["-Z", "E\x1bX\n.ZIP", "A.RIF"], 0, "", same("E\x1bX\n.ZIP", None))
+case("control characters in a stored name", lambda d: write("E\x1bX\n.RIF", IMAGE),
+     ["-Z", "A.ZIP", "E\x1bX\n.RIF"], 1,
+     "The name E?X?.RIF holds characters outside code page 437.", same("E\x1bX\n.RIF", IMAGE))
 
 # 2. A member named like the archive, reached through a symlinked directory.
 OLD_ARCHIVE = archive_of({"A.ZIP": b"not the archive", "B.RIF": IMAGE})
@@ -170,9 +175,13 @@ case("planted link", lambda d: (write("outside/VICTIM", b"victim"),
             lambda d: None if not os.path.islink(os.path.join(d, "in/M.RIF")) else 1 / 0))
 
 # 9. Names: outside code page 437, longer than 79 characters.
-case("name outside code page 437", lambda d: write("X.RIF", IMAGE), ["-Z", "\u20ac.ZIP", "X.RIF"],
-     1, "Error! The name <U+20AC>.ZIP holds characters outside code page 437.",
-     lambda d: None if os.listdir(d) == ["X.RIF"] else 1 / 0)
+case("name outside code page 437", lambda d: write("\u20ac.RIF", IMAGE),
+     ["-Z", "A.ZIP", "\u20ac.RIF"], 1,
+     "Error! The name ?.RIF holds characters outside code page 437.",
+     lambda d: None if os.listdir(d) == ["\u20ac.RIF"] else 1 / 0)
+case("archive name outside code page 437", lambda d: write("X.RIF", IMAGE),
+     ["-Z", "\u20ac.ZIP", "X.RIF"], 0, "",
+     lambda d: None if members(os.path.join(d, "\u20ac.ZIP")) == {"X.RIF": IMAGE} else 1 / 0)
 LONG = "L" * 90 + ".RIF"
 
 

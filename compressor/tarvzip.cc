@@ -45,10 +45,19 @@ bool CompressImage(platform::Env* env, Reporter* reporter, const std::string& im
     reporter->ShowMessage(kErrorTitle, "Insufficient Memory!");
     return false;
   }
+  // The image's name is stored in the archive, in code page 437: a name kept as host bytes has
+  // no such form.
+  if (platform::HasHostBytes(image_name)) {
+    reporter->ShowMessage(kErrorTitle, "The name " + platform::PathForDisplay(image_name) +
+                                           " holds characters outside code page 437.");
+    return false;
+  }
   // Compressing a file into itself would replace the image by an archive of it.
   if (platform::SameFile(*env, archive_name, image_name)) {
-    reporter->ShowMessage(kErrorTitle, "The archive " + archive_name + " and the image " +
-                                           image_name + " are the same file.");
+    reporter->ShowMessage(kErrorTitle, "The archive " + platform::PathForDisplay(archive_name) +
+                                           " and the image " +
+                                           platform::PathForDisplay(image_name) +
+                                           " are the same file.");
     return false;
   }
 
