@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/cp437.h"
 #include "ui/boxes.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -23,7 +24,8 @@ ScreenReporter::ScreenReporter() = default;
 ScreenReporter::~ScreenReporter() { CloseProgress(); }
 
 void ScreenReporter::ShowMessage(const std::string& title, const std::string& text) {
-  ui::MessageBox(title, text);
+  // Names in a message come from outside: a control character in one must not break its lines.
+  ui::MessageBox(title, platform::ShowControlCharacters(text));
 }
 
 void ScreenReporter::OpenProgress(const std::string& title, int kind,

@@ -10,7 +10,9 @@ void StreamReporter::ShowMessage(const std::string& title, const std::string& te
   const size_t last = title.find_last_not_of(' ');
   const std::string bare_title =
       first == std::string::npos ? std::string() : title.substr(first, last - first + 1);
-  *out_ << platform::Cp437ToUtf8(bare_title + " " + text) << '\n' << std::flush;
+  // Names in a message come from outside: a control character in one must not act on a terminal.
+  *out_ << platform::Cp437ToUtf8(platform::ShowControlCharacters(bare_title + " " + text)) << '\n'
+        << std::flush;
 }
 
 }  // namespace compressor

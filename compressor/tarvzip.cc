@@ -3,6 +3,7 @@
 
 #include "compressor/zip_archive.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/path.h"
 
 namespace compressor {
@@ -36,15 +37,6 @@ ZipArchive::ProgressCallback ShowZipProgress(Reporter* reporter, int kind) {
 
 }  // namespace
 
-void EraseFileReporting(platform::Env* env, Reporter* reporter, const std::string& name) {
-  if (name.empty() || !env->FileExists(name)) return;
-  // A file whose attributes cannot be cleared may still be deletable; the deletion decides.
-  (void)env->SetAttributes(name, 0);
-  if (!env->DeleteFile(name).ok()) {
-    reporter->ShowMessage(kErrorTitle, "Could not erase the file " + name + ".");
-  }
-}
-
 bool CompressImage(platform::Env* env, Reporter* reporter, const std::string& image_name,
                    const std::string& archive_name) {
   MaskList masks;
@@ -53,10 +45,30 @@ bool CompressImage(platform::Env* env, Reporter* reporter, const std::string& im
     reporter->ShowMessage(kErrorTitle, "Insufficient Memory!");
     return false;
   }
-  EraseFileReporting(env, reporter, archive_name);
+  // The image's name is stored in the archive, in code page 437: a name kept as host bytes has
+  // no such form.
+  if (platform::HasHostBytes(image_name)) {
+    reporter->ShowMessage(kErrorTitle, "The name " + platform::PathForDisplay(image_name) +
+                                           " holds characters outside code page 437.");
+    return false;
+  }
+  // Compressing a file into itself would replace the image by an archive of it.
+  if (platform::SameFile(*env, archive_name, image_name)) {
+    reporter->ShowMessage(kErrorTitle, "The archive " + platform::PathForDisplay(archive_name) +
+                                           " and the image " +
+                                           platform::PathForDisplay(image_name) +
+                                           " are the same file.");
+    return false;
+  }
 
+  // An existing file of the archive's name is replaced only by the complete new archive: until
+  // then it stays as it was, whatever goes wrong.
   ZipArchive archive(env);
-  if (archive.OpenZipArchive(archive_name) != kZipOk) archive.CreateZipArchive(archive_name);
+  if (env->FileExists(archive_name)) {
+    archive.ReplaceZipArchive(archive_name);
+  } else {
+    archive.CreateZipArchive(archive_name);
+  }
   if (archive.status() != kZipOk) {
     reporter->ShowMessage(kErrorTitle,
                           "Error creating ZIP file.  " + ZipStatusText(archive.status()));

@@ -22,17 +22,15 @@ int RunTarvzip(platform::Env* env, Reporter* reporter, const std::vector<std::st
 // True when args name an operation: "-Z" with two names or "-U" with one (either case).
 bool IsOperation(const std::vector<std::string>& args);
 
-// Deletes any old archive of that name, then compresses image_name into a new archive; true on
-// success. Failures are shown as " Error! " messages.
+// Compresses image_name into a new archive holding only it, which replaces any old file of the
+// archive's name once it is complete and synced; true on success. Refuses an archive that is the
+// image file itself. Failures are shown as " Error! " messages; after one the old file (or, where
+// there was none, an empty file of the archive's name) is left.
 bool CompressImage(platform::Env* env, Reporter* reporter, const std::string& image_name,
                    const std::string& archive_name);
 
 // Extracts every member of the archive into the current directory, replacing files of the same
-// names; true on success.
+// names (each only once its member has come out whole); true on success.
 bool ExtractImage(platform::Env* env, Reporter* reporter, const std::string& archive_name);
-
-// Clears the attributes of an existing file and deletes it; shows " Error! " with "Could not
-// erase the file " + name + "." when that fails.
-void EraseFileReporting(platform::Env* env, Reporter* reporter, const std::string& name);
 
 }  // namespace compressor

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compressor/stream_reporter.h"
+#include "compressor/deflate_codec.h"
 #include "compressor/test_support.h"
 #include "compressor/zip_archive.h"
 #include "platform/fault_env.h"
@@ -120,37 +121,50 @@ TEST(TarvzipTest, ExistingArchiveIsReplacedAndExtractionOverwrites) {
   EXPECT_FALSE(std::filesystem::exists(scratch.File("OLD.RIF")));
 }
 
-TEST(TarvzipTest, ArchiveThatCannotBeErasedIsUpdatedOrReported) {
+// An existing file of the archive's name (an archive or not) is replaced only by the complete new
+// archive: a kill or a full disk at any step leaves it byte for byte, or the new archive whole.
+TEST(TarvzipTest, CompressionOverAnExistingFileLeavesTheOldFileOrTheWholeNewArchive) {
   ScratchDirectory scratch;
   WriteBytes(scratch.File("OLD.RIF"), TextData(100));
   RecordingReporter first;
   ASSERT_EQ(RunTarvzip(Host(), &first, {"-Z", "A.ZIP", "OLD.RIF"}), 0);
-  WriteBytes(scratch.File("NEW.RIF"), TextData(200));
+  const std::vector<uint8_t> old_archive = ReadBytes(scratch.File("A.ZIP"));
+  const std::vector<uint8_t> image = TextData(60000);
+  WriteBytes(scratch.File("NEW.RIF"), image);
 
-  // The deletion is the first write-side call; it fails, the old archive gets a further member.
-  platform::FaultEnv env(Host());
-  env.Arm(platform::FaultEnv::Fault::kFailOnce, 1);
-  RecordingReporter kept;
-  ASSERT_EQ(RunTarvzip(&env, &kept, {"-Z", "A.ZIP", "NEW.RIF"}), 0);
-  EXPECT_EQ(kept.messages, std::vector<std::string>{" Error! |Could not erase the file A.ZIP."});
-  std::filesystem::remove(scratch.File("OLD.RIF"));
-  std::filesystem::remove(scratch.File("NEW.RIF"));
-  RecordingReporter extract;
-  ASSERT_EQ(RunTarvzip(Host(), &extract, {"-U", "A.ZIP"}), 0);
-  EXPECT_TRUE(std::filesystem::exists(scratch.File("OLD.RIF")));
-  EXPECT_TRUE(std::filesystem::exists(scratch.File("NEW.RIF")));
-
-  // An old file that is no archive cannot be opened, and creating over it is refused.
-  WriteBytes(scratch.File("B.ZIP"), TextData(10));
-  platform::FaultEnv env2(Host());
-  env2.Arm(platform::FaultEnv::Fault::kFailOnce, 1);
-  RecordingReporter refused;
-  EXPECT_EQ(RunTarvzip(&env2, &refused, {"-Z", "B.ZIP", "NEW.RIF"}), 1);
-  EXPECT_EQ(refused.messages,
-            (std::vector<std::string>{
-                " Error! |Could not erase the file B.ZIP.",
-                " Error! |Error creating ZIP file.  Unable to create output file"}));
-  EXPECT_TRUE(refused.opened.empty());
+  for (const std::vector<uint8_t>& old_file : {old_archive, TextData(10)}) {
+    for (const auto fault :
+         {platform::FaultEnv::Fault::kCrash, platform::FaultEnv::Fault::kDiskFull}) {
+      bool completed = false;
+      for (uint64_t nth = 1; nth < 50 && !completed; ++nth) {
+        SCOPED_TRACE(nth);
+        WriteBytes(scratch.File("A.ZIP"), old_file);
+        platform::FaultEnv env(Host());
+        env.Arm(fault, nth);
+        RecordingReporter reporter;
+        const int status = RunTarvzip(&env, &reporter, {"-Z", "A.ZIP", "NEW.RIF"});
+        completed = !env.fired();
+        EXPECT_EQ(status, completed ? 0 : 1);
+        const std::vector<uint8_t> after = ReadBytes(scratch.File("A.ZIP"));
+        if (after != old_file) {
+          // The new archive holds the image alone.
+          ZipArchive archive(Host());
+          std::vector<ZipMember> members;
+          ASSERT_EQ(archive.OpenZipArchive("A.ZIP"), kZipOk);
+          ASSERT_EQ(archive.ListMembers(&members), kZipOk);
+          ASSERT_EQ(members.size(), 1u);
+          EXPECT_EQ(members[0].name, "NEW.RIF");
+          EXPECT_EQ(members[0].record.crc32, Crc32(0, image.data(), image.size()));
+        }
+        for (const std::string& name : ListNames(scratch.path())) {
+          if (name.rfind(".A.ZIP.", 0) == 0) std::filesystem::remove(scratch.File(name));
+        }
+      }
+      EXPECT_TRUE(completed);
+    }
+  }
+  EXPECT_EQ(ReadBytes(scratch.File("NEW.RIF")), image);
+  EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"A.ZIP", "NEW.RIF", "OLD.RIF"}));
 }
 
 TEST(TarvzipTest, EscapeCancelsEitherOperation) {

@@ -9,6 +9,7 @@
 #include "compressor/deflate_codec.h"
 #include "compressor/legacy_decoders.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/path.h"
 
 namespace compressor {
@@ -35,10 +36,6 @@ ZipStatus ReadExact(platform::File* file, uint64_t offset, void* buf, size_t n) 
 ZipStatus ReadString(platform::File* file, uint64_t offset, size_t n, std::string* out) {
   out->resize(n);
   return n == 0 ? kZipOk : ReadExact(file, offset, out->data(), n);
-}
-
-std::string UpperFullPath(platform::Env* env, const std::string& path) {
-  return platform::UpCase(platform::FullPath(path, env->GetCurrentDirectory()));
 }
 
 }  // namespace
@@ -118,7 +115,7 @@ std::string RestoredOutputPath(const std::string& full_name) {
 
 // The new archive file being written, and where the next byte goes.
 struct ZipArchive::Output {
-  std::unique_ptr<platform::File> file;
+  platform::File* file = nullptr;
   uint64_t position = 0;
 
   ZipStatus WriteAt(uint64_t offset, const void* data, size_t n) {
@@ -135,6 +132,7 @@ struct ZipArchive::Output {
 struct ZipArchive::ListedFile {
   std::string path;  // the mask's directory and the name found
   uint8_t attributes = 0;
+  bool named = false;  // its mask names it alone (no "?" or "*")
 };
 
 ZipArchive::ZipArchive(platform::Env* env) : env_(env) {}
@@ -142,10 +140,6 @@ ZipArchive::ZipArchive(platform::Env* env) : env_(env) {}
 ZipArchive::~ZipArchive() = default;
 
 void ZipArchive::CloseZipArchive() { file_.reset(); }
-
-bool ZipArchive::SamePath(const std::string& a, const std::string& b) {
-  return UpperFullPath(env_, a) == UpperFullPath(env_, b);
-}
 
 bool ZipArchive::ReportProgress(uint64_t done, uint64_t total) {
   if (!progress_) return true;
@@ -190,6 +184,26 @@ ZipStatus ZipArchive::OpenZipArchive(const std::string& name) {
   if (found != kZipOk) return Fail(found == kZipReadBeyondEnd ? kZipNotZipFile : found);
   file_ = std::move(file);
   end_position_ = position;
+  RememberIdentity();
+  return Fail(kZipOk);
+}
+
+void ZipArchive::RememberIdentity() {
+  has_id_ = env_->GetFileId(name_, true, &id_).ok();
+}
+
+bool ZipArchive::IsArchive(const std::string& path, bool follow_links) {
+  platform::FileId id;
+  return has_id_ && env_->GetFileId(path, follow_links, &id).ok() && id == id_;
+}
+
+ZipStatus ZipArchive::ReplaceZipArchive(const std::string& name) {
+  CloseZipArchive();
+  name_ = name;
+  level_ = 5;
+  end_position_ = UINT64_MAX;
+  new_archive_ = true;
+  RememberIdentity();
   return Fail(kZipOk);
 }
 
@@ -206,6 +220,7 @@ ZipStatus ZipArchive::CreateZipArchive(const std::string& name) {
     return Fail(s.code() == platform::kErrFileExists ? kZipArchiveExists : ZipStatusFromHost(s));
   }
   new_archive_ = true;
+  RememberIdentity();
   return Fail(kZipOk);
 }
 
@@ -321,7 +336,8 @@ ZipStatus ZipArchive::ListFiles(const MaskList& masks, std::vector<ListedFile>* 
     bool found = false;
     for (const platform::DirEntry& entry : entries) {
       if ((entry.attributes & kNotSearched) != 0 || !MaskMatches(mask, entry.name)) continue;
-      files->push_back(ListedFile{mask.directory + entry.name, entry.attributes});
+      const bool named = (mask.name + mask.extension).find_first_of("?*") == std::string::npos;
+      files->push_back(ListedFile{mask.directory + entry.name, entry.attributes, named});
       found = true;
     }
     if (!found) return kZipFileNotFound;
@@ -401,8 +417,13 @@ ZipStatus ZipArchive::AddFile(const ListedFile& listed, Output* out,
                               std::vector<ZipMember>* members) {
   ZipMember member;
   member.name = StoredName(listed.path, options_);
+  // A file whose name a member already has is not written. A mask with "?" or "*" may match such
+  // files and pass them over; a file named alone was asked for, and the caller must not be told
+  // it is in the archive.
   for (const ZipMember& existing : *members) {
-    if (platform::UpCase(existing.name) == member.name) return kZipOk;
+    if (platform::UpCase(existing.name) == member.name) {
+      return listed.named ? kZipCannotCreateOutput : kZipOk;
+    }
   }
   std::unique_ptr<platform::File> source;
   platform::Status hs = env_->OpenFile(listed.path, platform::OpenMode::kRead, &source);
@@ -478,65 +499,61 @@ ZipStatus ZipArchive::WriteDirectory(const std::vector<ZipMember>& members,
 
 ZipStatus ZipArchive::AddFilesToArchive(const MaskList& masks) {
   if (name_.empty()) return Fail(kZipFileNotOpen);
-  const bool was_new = new_archive_;
-  const uint64_t old_end = end_position_;
-  CloseZipArchive();
-
-  const std::string temp_name = platform::ForceExtension(name_, "!!!");
-  if (env_->FileExists(temp_name)) {
-    const platform::Status s = env_->DeleteFile(temp_name);
-    if (!s.ok()) return Fail(ZipStatusFromHost(s));
+  // The new archive is written beside the old one, which stays untouched (and is read for its
+  // members) until the new one is complete and synced and takes its place.
+  std::unique_ptr<platform::FileReplacement> replacement;
+  platform::Status hs = platform::FileReplacement::Begin(*env_, name_, &replacement);
+  if (!hs.ok()) {
+    CloseZipArchive();
+    return Fail(ZipStatusFromHost(hs));
   }
-  platform::Status hs = env_->RenameFile(name_, temp_name);
-  if (!hs.ok()) return Fail(ZipStatusFromHost(hs));
-  std::unique_ptr<platform::File> old_file;
   Output out;
-  hs = env_->OpenFile(temp_name, platform::OpenMode::kRead, &old_file);
-  if (hs.ok()) hs = env_->OpenFile(name_, platform::OpenMode::kCreate, &out.file);
+  out.file = replacement->file();
 
-  ZipStatus status = ZipStatusFromHost(hs);
+  ZipStatus status = kZipOk;
   uint64_t end_position = 0;
-  if (status == kZipOk) {
-    try {
-      std::vector<ZipMember> members;
-      std::string comment;
-      if (!was_new) {
-        status = ReadDirectory(old_file.get(), old_end, MaskList(), &members, &comment);
-        if (status == kZipNoMatchingFiles) status = kZipOk;
-        if (status == kZipOk) status = CopyMembers(old_file.get(), &members, &out);
-      }
-      std::vector<ListedFile> files;
-      if (status == kZipOk) status = ListFiles(masks, &files);
-      for (const ListedFile& file : files) {
-        if (status != kZipOk) break;
-        if (SamePath(file.path, name_) || SamePath(file.path, temp_name)) continue;
-        status = AddFile(file, &out, &members);
-      }
-      if (status == kZipOk) status = WriteDirectory(members, comment, &out);
-      end_position = out.position - kEndRecordSize - comment.size();
-    } catch (const std::bad_alloc&) {
-      status = kZipNoMemory;
+  try {
+    std::vector<ZipMember> members;
+    std::string comment;
+    if (!new_archive_) {
+      status = ReadDirectory(file_.get(), end_position_, MaskList(), &members, &comment);
+      if (status == kZipNoMatchingFiles) status = kZipOk;
+      if (status == kZipOk) status = CopyMembers(file_.get(), &members, &out);
     }
-  }
-  if (status == kZipOk) status = ZipStatusFromHost(out.file->Close());
-  old_file.reset();
-  out.file.reset();
-
-  if (status == kZipOk) {
-    // A temporary file that cannot be deleted is left behind; the archive itself is complete.
-    (void)env_->DeleteFile(temp_name);
-    hs = env_->OpenFile(name_, platform::OpenMode::kRead, &file_);
-    if (!hs.ok()) {
-      file_.reset();
-      return Fail(ZipStatusFromHost(hs));
+    std::vector<ListedFile> files;
+    if (status == kZipOk) status = ListFiles(masks, &files);
+    platform::FileId temp_id;
+    const bool has_temp_id = env_->GetFileId(replacement->temp_path(), true, &temp_id).ok();
+    for (const ListedFile& file : files) {
+      if (status != kZipOk) break;
+      // The archive and its temporary file are never members of themselves, however named.
+      platform::FileId id;
+      if (IsArchive(file.path, true) ||
+          (has_temp_id && env_->GetFileId(file.path, true, &id).ok() && id == temp_id)) {
+        continue;
+      }
+      status = AddFile(file, &out, &members);
     }
-    end_position_ = end_position;
-    new_archive_ = false;
-    return Fail(kZipOk);
+    if (status == kZipOk) status = WriteDirectory(members, comment, &out);
+    end_position = out.position - kEndRecordSize - comment.size();
+  } catch (const std::bad_alloc&) {
+    status = kZipNoMemory;
   }
-  (void)env_->DeleteFile(name_);
-  (void)env_->RenameFile(temp_name, name_);
-  return Fail(status);
+  CloseZipArchive();
+  // A directory that cannot be synced after the rename fails the operation too: the new archive
+  // is in place but might not survive a power cut, and the caller must not count on it.
+  if (status == kZipOk) status = ZipStatusFromHost(replacement->Commit());
+  if (status != kZipOk) return Fail(status);
+  replacement.reset();
+  hs = env_->OpenFile(name_, platform::OpenMode::kRead, &file_);
+  if (!hs.ok()) {
+    file_.reset();
+    return Fail(ZipStatusFromHost(hs));
+  }
+  end_position_ = end_position;
+  new_archive_ = false;
+  RememberIdentity();
+  return Fail(kZipOk);
 }
 
 namespace {
@@ -605,21 +622,22 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
   if (!DecodeLocalHeader(std::span<const uint8_t, kLocalHeaderSize>(header_bytes), &local)) {
     return kZipBadArchive;
   }
-  // A member named like the archive itself would overwrite what is being read.
-  if (SamePath(out_name, name_)) return kZipCannotCreateOutput;
+  // A member named like the archive itself, however the name reaches it, would replace it. (A
+  // link at the target that leads to the archive is replaced itself, which leaves it alone.)
+  if (IsArchive(out_name, false)) return kZipCannotCreateOutput;
 
   if (restore) {
     s = MakeDirectories(out_name, false);
     if (s != kZipOk) return s;
   }
-  std::unique_ptr<platform::File> out;
-  const platform::Status hs = env_->OpenFile(out_name, platform::OpenMode::kCreate, &out);
-  if (!hs.ok()) {
-    const ZipStatus code = ZipStatusFromHost(hs);
-    const bool kept = code == kZipPathNotFound || code == kZipInvalidDrive ||
-                      code == kZipDiskFull || code == kZipDriveNotReady;
-    return kept ? code : kZipCannotCreateOutput;
-  }
+  platform::FileId existing;
+  const bool replaces = env_->GetFileId(out_name, false, &existing).ok();
+  // The member is decoded beside its target and takes its place only when it is whole.
+  std::unique_ptr<platform::FileReplacement> replacement;
+  const platform::Status hs = platform::FileReplacement::Begin(
+      *env_, out_name, &replacement, platform::LinkAtTarget::kReplace);
+  if (!hs.ok()) return CreateFailure(hs);
+  platform::File* out = replacement->file();
 
   uint32_t crc = 0;
   uint64_t written = 0;
@@ -668,15 +686,35 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
   }
   if (s == kZipOk && !sink.Flush()) s = sink.status();
   if (s == kZipOk && sink.total() != r.uncompressed_size) s = kZipBadArchive;
-  const platform::Status closed = out->Close();
-  if (s == kZipOk) s = ZipStatusFromHost(closed);
-  out.reset();
-  (void)env_->SetFileTime(out_name, FromDosTimeDate(r.mod_time, r.mod_date));
-  if (s != kZipOk) {
-    (void)env_->DeleteFile(out_name);
-    return s;
+  // Any failure so far drops the temporary file: an old file of the name stays as it was.
+  if (s != kZipOk) return s;
+  const ZipStatus checked = crc == r.crc32 ? kZipOk : kZipBadCrc;
+  // Data that does not match its CRC never replaces an existing file; where there was none, the
+  // complete but suspect file stays for whoever wants its bytes.
+  if (checked != kZipOk && replaces) return checked;
+  (void)env_->SetFileTime(replacement->temp_path(), FromDosTimeDate(r.mod_time, r.mod_date));
+  platform::FileStep step = platform::FileStep::kNone;
+  platform::Status committed;
+  if (replaces) {
+    committed = replacement->Commit(&step);
+  } else {
+    // A new file costs nothing if a power cut takes it (the archive still holds it), so it is not
+    // synced one by one; ExtractMembers syncs the directory once at the end.
+    committed = replacement->CommitNew(&step);
+    if (committed.ok()) unsynced_directories_.insert(platform::DirectoryPart(out_name));
   }
-  return crc == r.crc32 ? kZipOk : kZipBadCrc;
+  if (!committed.ok()) {
+    return step == platform::FileStep::kRename ? CreateFailure(committed)
+                                               : ZipStatusFromHost(committed);
+  }
+  return checked;
+}
+
+ZipStatus ZipArchive::CreateFailure(const platform::Status& status) {
+  const ZipStatus code = ZipStatusFromHost(status);
+  const bool kept = code == kZipPathNotFound || code == kZipInvalidDrive || code == kZipDiskFull ||
+                    code == kZipDriveNotReady;
+  return kept ? code : kZipCannotCreateOutput;
 }
 
 ZipStatus ZipArchive::MakeDirectories(const std::string& path, bool whole) {
@@ -696,7 +734,12 @@ ZipStatus ZipArchive::ExtractMembers(const MaskList& masks) {
     std::vector<ZipMember> members;
     std::string comment;
     ZipStatus s = ReadDirectory(file_.get(), end_position_, masks, &members, &comment);
+    unsynced_directories_.clear();
     for (size_t i = 0; s == kZipOk && i < members.size(); ++i) s = ExtractMember(members[i]);
+    for (const std::string& directory : unsynced_directories_) {
+      const platform::Status synced = env_->SyncDirectory(directory);
+      if (s == kZipOk) s = ZipStatusFromHost(synced);
+    }
     return Fail(s);
   } catch (const std::bad_alloc&) {
     return Fail(kZipNoMemory);

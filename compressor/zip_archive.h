@@ -2,19 +2,23 @@
 // rewrite into a new file, members extracted from it. Every operation sets a ZipStatus (see
 // zip_status.h) and returns it.
 //
-// Adding rewrites the archive: the old file is renamed to the archive's name with the extension
-// ".!!!", its members are copied into a new file of the archive's name, the new files are
-// compressed after them, and the directory is written. Any failure or cancel on the way deletes
-// the new file and renames the old one back, so the archive is as it was.
+// Adding rewrites the archive: the members of the old file are copied into a new file beside it,
+// the new files are compressed after them, the directory is written, and the new file is synced
+// and renamed over the old one (platform::FileReplacement). Any failure, cancel or kill on the way
+// leaves the old file exactly as it was.
 //
 // Extraction writes each member under its bare file name in the current directory (with
 // RestorePaths, under its stored directories below the current directory), never more bytes than
-// its recorded size, and refuses members it cannot or must not decode.
+// its recorded size, and refuses members it cannot or must not decode. Each member is decoded
+// into a temporary file beside its target and renamed into place only when it is whole: a member
+// that fails leaves an existing file of its name as it was. A symbolic link at the target is
+// replaced, never followed, and a member never replaces the archive itself.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +85,9 @@ class ZipArchive {
   // Creates a new, empty archive file (".ZIP" added when name has no extension); 9963 when a file
   // of that name exists.
   ZipStatus CreateZipArchive(const std::string& name);
+  // Starts a new, empty archive that takes the place of the file of that name (whatever it holds)
+  // when AddFilesToArchive succeeds; until then nothing is written and the old file stays whole.
+  ZipStatus ReplaceZipArchive(const std::string& name);
   // Compresses every file matching masks into the archive (see the file comment). The archive is
   // open for reading again after a success.
   ZipStatus AddFilesToArchive(const MaskList& masks);
@@ -124,8 +131,14 @@ class ZipArchive {
   ZipStatus WriteDirectory(const std::vector<ZipMember>& members, const std::string& comment,
                            Output* out);
   ZipStatus ExtractMember(const ZipMember& member);
+  // The status for an output file that cannot be made: the host's for a missing path, a bad or
+  // unready drive and a full disk, else 19963.
+  static ZipStatus CreateFailure(const platform::Status& status);
   ZipStatus MakeDirectories(const std::string& path, bool whole);
-  bool SamePath(const std::string& a, const std::string& b);
+  // Remembers which file the archive's name names, for IsArchive.
+  void RememberIdentity();
+  // True when path names the archive's file (a link at path followed or not).
+  bool IsArchive(const std::string& path, bool follow_links);
   bool ReportProgress(uint64_t done, uint64_t total);
 
   platform::Env* env_;
@@ -136,6 +149,10 @@ class ZipArchive {
   uint16_t options_ = kStripParentPrefix;
   int level_ = 5;
   uint64_t whole_file_limit_ = 64ull << 20;
+  bool has_id_ = false;
+  platform::FileId id_;
+  // Directories that got extracted files without a sync; each is synced at the end.
+  std::set<std::string> unsynced_directories_;
   ZipStatus status_ = kZipOk;
   ProgressCallback progress_;
   AcceptCallback accept_;

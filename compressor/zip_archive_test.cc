@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -310,6 +312,109 @@ TEST(ZipArchiveTest, CorruptedDeflateDataWithAWrongCrcKeepsTheFile) {
   }
 }
 
+// Over an existing file, data that is corrupt in any way never replaces it: the old file stays
+// byte for byte and no temporary file is left. (Where there was no file, a complete file with a
+// wrong CRC stays, as above.)
+TEST(ZipArchiveTest, CorruptMemberLeavesAnExistingFileAsItWas) {
+  ScratchDirectory scratch;
+  const std::vector<uint8_t> data = TextData(20000);
+  HandMember bad_crc;
+  bad_crc.name = "M.RIF";
+  bad_crc.method = kMethodDeflated;
+  bad_crc.data = StoredBlockDeflate(data);
+  bad_crc.crc32 = Crc32(0, data.data(), data.size());
+  bad_crc.uncompressed_size = static_cast<uint32_t>(data.size());
+  bad_crc.data[bad_crc.data.size() / 2] ^= 0x20;
+  HandMember undecodable = bad_crc;
+  undecodable.data[0] |= 0x06;  // block type 11
+  HandMember truncated = bad_crc;
+  truncated.data.resize(truncated.data.size() / 2);
+  const struct {
+    const char* what;
+    HandMember member;
+    ZipStatus status;
+  } kCases[] = {
+      {"bad CRC", bad_crc, kZipBadCrc},
+      {"undecodable", undecodable, kZipBadArchive},
+      {"truncated", truncated, kZipBadArchive},
+  };
+  const std::vector<uint8_t> old_file = RandomData(5000, 7);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(scratch.File("M.ZIP"), BuildArchive({c.member}));
+    WriteBytes(scratch.File("M.RIF"), old_file);
+    for (const uint64_t limit : {kDecodeWhole, kDecodeStreamed}) {
+      EXPECT_EQ(Extract(Host(), "M.ZIP", limit), c.status);
+      EXPECT_EQ(ReadBytes(scratch.File("M.RIF")), old_file);
+      EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"M.RIF", "M.ZIP"}));
+    }
+  }
+}
+
+// Extraction over an existing file killed at every write-side step, and failing with a full disk
+// from every step on: the file is the old one or the whole new one, never anything else.
+TEST(ZipArchiveTest, AKillOrFullDiskDuringExtractionLeavesTheOldFileOrTheNewOne) {
+  ScratchDirectory scratch;
+  const std::vector<uint8_t> fresh = TextData(40000);
+  const std::vector<uint8_t> old_file = RandomData(30000, 3);
+  WriteBytes(scratch.File("F.RIF"), fresh);
+  ASSERT_EQ(Compress(Host(), "F.ZIP", "F.RIF"), kZipOk);
+  for (const auto fault :
+       {platform::FaultEnv::Fault::kCrash, platform::FaultEnv::Fault::kDiskFull}) {
+    bool completed = false;
+    int stops = 0;
+    for (uint64_t nth = 1; nth < 50 && !completed; ++nth) {
+      SCOPED_TRACE(nth);
+      WriteBytes(scratch.File("F.RIF"), old_file);
+      platform::FaultEnv env(Host());
+      env.Arm(fault, nth);
+      const ZipStatus status = Extract(&env, "F.ZIP");
+      completed = !env.fired();
+      if (completed) {
+        EXPECT_EQ(status, kZipOk);
+      } else {
+        ++stops;
+      }
+      const std::vector<uint8_t> after = ReadBytes(scratch.File("F.RIF"));
+      EXPECT_TRUE(after == old_file || after == fresh);
+      if (status != kZipOk && fault == platform::FaultEnv::Fault::kDiskFull) {
+        EXPECT_EQ(after, old_file);
+      }
+      // A kill leaves its temporary file behind, hidden; a full disk leaves none.
+      for (const std::string& name : ListNames(scratch.path())) {
+        if (name == "F.RIF" || name == "F.ZIP") continue;
+        EXPECT_EQ(fault, platform::FaultEnv::Fault::kCrash) << name;
+        EXPECT_EQ(name.rfind(".F.RIF.", 0), 0u) << name;
+        std::filesystem::remove(scratch.File(name));
+      }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(stops, 2);
+  }
+}
+
+// A symbolic link planted in the target directory under a member's name is replaced itself; the
+// file it leads to, outside the directory, is never written.
+TEST(ZipArchiveTest, ALinkAtTheTargetIsReplacedNeverFollowed) {
+  ScratchDirectory scratch;
+  const std::filesystem::path outside = scratch.path() / "outside";
+  std::filesystem::create_directory(outside);
+  WriteBytes((outside / "VICTIM").string(), {1, 2, 3});
+  const std::filesystem::path inside = scratch.path() / "inside";
+  std::filesystem::create_directory(inside);
+  WriteBytes((inside / "L.RIF").string(), TextData(1000));
+  ASSERT_TRUE(Host()->SetCurrentDirectory(inside.string()).ok());
+  ASSERT_EQ(Compress(Host(), "L.ZIP", "L.RIF"), kZipOk);
+  std::filesystem::remove(inside / "L.RIF");
+  std::filesystem::create_symlink(outside / "VICTIM", inside / "L.RIF");
+
+  EXPECT_EQ(Extract(Host(), "L.ZIP"), kZipOk);
+  EXPECT_EQ(ReadBytes((outside / "VICTIM").string()), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::is_symlink(inside / "L.RIF"));
+  EXPECT_EQ(ReadBytes((inside / "L.RIF").string()), TextData(1000));
+  ASSERT_TRUE(Host()->SetCurrentDirectory(scratch.path().string()).ok());
+}
+
 TEST(ZipArchiveTest, CorruptedDeflateDataIsDeletedOrKeptByWhatWentWrong) {
   ScratchDirectory scratch;
   size_t central_at;
@@ -470,7 +575,10 @@ TEST(ZipArchiveTest, AddingToAnExistingArchiveKeepsItsMembersAndComment) {
   WriteBytes(scratch.File("K.ZIP"), bytes);
 
   WriteBytes(scratch.File("B.RIF"), RandomData(500, 1));
-  ASSERT_EQ(Compress(Host(), "K.ZIP", "*.RIF"), kZipOk);  // A.RIF is already in: skipped
+  // A.RIF, named alone, is already in: refused, and the archive is as it was.
+  EXPECT_EQ(Compress(Host(), "K.ZIP", "A.RIF"), kZipCannotCreateOutput);
+  EXPECT_EQ(ReadBytes(scratch.File("K.ZIP")), bytes);
+  ASSERT_EQ(Compress(Host(), "K.ZIP", "*.RIF"), kZipOk);  // A.RIF is already in: passed over
   const std::vector<uint8_t> after = ReadBytes(scratch.File("K.ZIP"));
   EndRecord end;
   const std::vector<ParsedMember> members = ParseArchive(
@@ -535,40 +643,97 @@ TEST(ZipArchiveTest, MaskWithoutMatchingFileGivesStatus2) {
   EXPECT_EQ(Compress(Host(), "D.ZIP", "NODIR/NONE.RIF"), kZipPathNotFound);
 }
 
-// Every write-side step of an update is failed in turn: each time the archive must come back
-// exactly as it was, with no temporary file left.
-TEST(ZipArchiveTest, AnyFailureDuringAnUpdateRestoresTheArchive) {
+// After an update that was stopped: the archive is the old one byte for byte, or the whole new
+// one holding both images (checked by extracting it in a directory of its own).
+void ExpectOldOrWholeNew(const ScratchDirectory& scratch, const std::vector<uint8_t>& before) {
+  const std::vector<uint8_t> after = ReadBytes(scratch.File("U.ZIP"));
+  if (after == before) return;
+  const std::filesystem::path check = scratch.path() / "check";
+  std::filesystem::create_directory(check);
+  WriteBytes((check / "U.ZIP").string(), after);
+  const std::string previous = Host()->GetCurrentDirectory();
+  ASSERT_TRUE(Host()->SetCurrentDirectory(check.string()).ok());
+  EXPECT_EQ(Extract(Host(), "U.ZIP"), kZipOk);
+  ASSERT_TRUE(Host()->SetCurrentDirectory(previous).ok());
+  EXPECT_EQ(ReadBytes((check / "A.RIF").string()), TextData(30000));
+  EXPECT_EQ(ReadBytes((check / "B.RIF").string()), TextData(40000));
+  std::filesystem::remove_all(check);
+}
+
+// The program is killed at every write-side step of an update in turn (every later write-side
+// call fails, as after a kill): each time the archive is either exactly the old one or the whole
+// new one, never anything else, and no temporary file is left beside it.
+TEST(ZipArchiveTest, AKillAtAnyStepOfAnUpdateLeavesTheOldArchiveOrTheNewOne) {
   ScratchDirectory scratch;
   WriteBytes(scratch.File("A.RIF"), TextData(30000));
   ASSERT_EQ(Compress(Host(), "U.ZIP", "A.RIF"), kZipOk);
   const std::vector<uint8_t> before = ReadBytes(scratch.File("U.ZIP"));
   WriteBytes(scratch.File("B.RIF"), TextData(40000));
+  const std::vector<std::string> names = ListNames(scratch.path());
 
   bool completed = false;
-  int failures = 0;
+  int kills = 0;
   for (uint64_t nth = 1; nth < 100 && !completed; ++nth) {
     SCOPED_TRACE(nth);
     platform::FaultEnv env(Host());
-    // The rename back and the deletion of the new file are write-side calls too; fail only once.
-    env.Arm(platform::FaultEnv::Fault::kFailOnce, nth);
+    env.Arm(platform::FaultEnv::Fault::kCrash, nth);
     const ZipStatus status = Compress(&env, "U.ZIP", "B.RIF");
     if (!env.fired()) {
       ASSERT_EQ(status, kZipOk);
       completed = true;
-      break;
-    }
-    ++failures;
-    if (status == kZipOk) {
-      // The failed call was one the update may do without (deleting the temporary file).
-      std::filesystem::remove(scratch.File("U.!!!"));
     } else {
-      EXPECT_EQ(ReadBytes(scratch.File("U.ZIP")), before);
+      ++kills;
     }
-    EXPECT_FALSE(std::filesystem::exists(scratch.File("U.!!!")));
-    WriteBytes(scratch.File("U.ZIP"), before);
+    ExpectOldOrWholeNew(scratch, before);
+    // A killed program leaves its temporary file; the next run must not trip over it, and the
+    // test clears it the way the user would.
+    for (const std::string& name : ListNames(scratch.path())) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) {
+        EXPECT_EQ(name.rfind(".U.ZIP.", 0), 0u) << name;
+        std::filesystem::remove(scratch.File(name));
+      }
+    }
+    if (!completed) WriteBytes(scratch.File("U.ZIP"), before);
   }
   EXPECT_TRUE(completed);
-  EXPECT_GT(failures, 5);
+  EXPECT_GT(kills, 5);
+}
+
+// Every write-side step of an update failing once, and the full disk from each step on: the
+// update is reported as failed, the archive is as it was, and no temporary file is left. (Only a
+// failed sync of the directory after the new archive took its place leaves the new one, and says
+// the update failed all the same.)
+TEST(ZipArchiveTest, AFailedOrFullUpdateLeavesTheArchiveAsItWas) {
+  ScratchDirectory scratch;
+  WriteBytes(scratch.File("A.RIF"), TextData(30000));
+  ASSERT_EQ(Compress(Host(), "U.ZIP", "A.RIF"), kZipOk);
+  const std::vector<uint8_t> before = ReadBytes(scratch.File("U.ZIP"));
+  WriteBytes(scratch.File("B.RIF"), TextData(40000));
+  const std::vector<std::string> names = ListNames(scratch.path());
+
+  for (const auto fault :
+       {platform::FaultEnv::Fault::kFailOnce, platform::FaultEnv::Fault::kDiskFull}) {
+    bool completed = false;
+    int failures = 0;
+    for (uint64_t nth = 1; nth < 100 && !completed; ++nth) {
+      SCOPED_TRACE(nth);
+      platform::FaultEnv env(Host());
+      env.Arm(fault, nth);
+      const ZipStatus status = Compress(&env, "U.ZIP", "B.RIF");
+      if (!env.fired()) {
+        ASSERT_EQ(status, kZipOk);
+        completed = true;
+        break;
+      }
+      ++failures;
+      EXPECT_NE(status, kZipOk);
+      ExpectOldOrWholeNew(scratch, before);
+      EXPECT_EQ(ListNames(scratch.path()), names);
+      WriteBytes(scratch.File("U.ZIP"), before);
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 3);
+  }
 }
 
 TEST(ZipArchiveTest, AFullDiskDuringExtractionDeletesThePartialFile) {

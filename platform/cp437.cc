@@ -210,6 +210,20 @@ std::string PathForDisplay(const std::string& path) {
   return out;
 }
 
+std::string ShowControlCharacters(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      out.push_back('^');
+      out.push_back(static_cast<char>(c ^ 0x40));
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
 uint8_t UpCaseChar(uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
   if (c >= 128 && c <= 165) return kUpperHigh[c - 128];

@@ -36,6 +36,11 @@ bool HasHostBytes(const std::string& path);
 // The path for a message: one "?" for each character kept as host bytes.
 std::string PathForDisplay(const std::string& path);
 
+// Text from outside (a name in a message) made safe to show: each control character (0x00-0x1F,
+// 0x7F) in caret notation, "^[" for Escape and "^J" for a line feed, so it can neither act on a
+// terminal nor break a message's lines.
+std::string ShowControlCharacters(const std::string& text);
+
 // Upper-casing as the toolkit does it: a-z, and 128-165 through the code page 437 case map.
 uint8_t UpCaseChar(uint8_t c);
 std::string UpCase(const std::string& text);

@@ -58,6 +58,12 @@ TEST(Cp437Test, HostPathsKeepWhatCodePage437CannotHold) {
   EXPECT_FALSE(HasHostBytes("/t/\x01" "D"));
 }
 
+TEST(Cp437Test, ControlCharactersAreShownInCaretNotation) {
+  EXPECT_EQ(ShowControlCharacters("A\x1B[2JB.RIF"), "A^[[2JB.RIF");
+  EXPECT_EQ(ShowControlCharacters("LINE\nBREAK\r"), "LINE^JBREAK^M");
+  EXPECT_EQ(ShowControlCharacters(std::string("\0\x01\x7F\x81", 4)), "^@^A^?\x81");
+}
+
 TEST(Cp437Test, BoxDrawingGlyphs) {
   EXPECT_EQ(Cp437ToUnicode(0xC4), U'\u2500');
   EXPECT_EQ(Cp437ToUnicode(0xDA), U'\u250C');

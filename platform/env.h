@@ -50,6 +50,14 @@ enum class OpenMode {
 
 enum class LockKind { kShared, kExclusive };
 
+// Which file a path names: two paths name one file exactly when their identities are equal,
+// however they are spelled (links, case, "..").
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 // An open file. Reads and writes are positional; the object closes the file when destroyed.
 class File {
  public:
@@ -101,6 +109,9 @@ class Env {
   virtual Status DeleteFile(const std::string& path) = 0;
   // Renames, replacing an existing target atomically.
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
+  // The identity of what path names: with follow_links, of the file a symbolic link at path leads
+  // to; without, of the link itself.
+  virtual Status GetFileId(const std::string& path, bool follow_links, FileId* id) = 0;
   // Commits a directory's entries (files created, renamed or deleted in it) to the device: after it
   // returns OK they survive a crash. An empty dir is the current directory.
   virtual Status SyncDirectory(const std::string& dir) = 0;
@@ -177,6 +188,9 @@ class EnvWrapper : public Env {
   Status DeleteFile(const std::string& p) override { return target_->DeleteFile(p); }
   Status RenameFile(const std::string& f, const std::string& t) override {
     return target_->RenameFile(f, t);
+  }
+  Status GetFileId(const std::string& p, bool follow, FileId* id) override {
+    return target_->GetFileId(p, follow, id);
   }
   Status SyncDirectory(const std::string& d) override { return target_->SyncDirectory(d); }
   Status ResolveSymbolicLink(const std::string& p, std::string* r) override {

@@ -62,9 +62,10 @@ Status WriteFileAtomically(Env& env, const std::string& path, std::string_view d
 }
 
 Status FileReplacement::Begin(Env& env, const std::string& target,
-                              std::unique_ptr<FileReplacement>* out) {
-  std::string resolved;
-  Status s = env.ResolveSymbolicLink(target, &resolved);
+                              std::unique_ptr<FileReplacement>* out, LinkAtTarget links) {
+  std::string resolved = target;
+  Status s;
+  if (links == LinkAtTarget::kFollow) s = env.ResolveSymbolicLink(target, &resolved);
   if (!s.ok()) return s;
   std::unique_ptr<File> file;
   std::string temp_path;
@@ -75,7 +76,13 @@ Status FileReplacement::Begin(Env& env, const std::string& target,
   }
   if (!s.ok()) return s;
   out->reset(new FileReplacement(env, resolved, temp_path, std::move(file)));
-  s = env.CopyPermissions(resolved, temp_path);
+  // A link that is replaced passes on nothing of what it leads to.
+  FileId link;
+  FileId linked;
+  const bool replaces_link = links == LinkAtTarget::kReplace &&
+                             env.GetFileId(resolved, false, &link).ok() &&
+                             !(env.GetFileId(resolved, true, &linked).ok() && linked == link);
+  if (!replaces_link) s = env.CopyPermissions(resolved, temp_path);
   if (!s.ok()) out->reset();
   return s;
 }
@@ -99,6 +106,24 @@ Status FileReplacement::Commit(FileStep* failed_step) {
   s = env_.SyncDirectory(DirectoryPart(target_));
   if (!s.ok()) return Failed(FileStep::kWrite, s, failed_step);
   return Status::Ok();
+}
+
+Status FileReplacement::CommitNew(FileStep* failed_step) {
+  if (failed_step != nullptr) *failed_step = FileStep::kNone;
+  Status s = file_->Close();
+  file_.reset();
+  if (!s.ok()) return Failed(FileStep::kClose, s, failed_step);
+  s = env_.RenameFile(temp_path_, target_);
+  if (!s.ok()) return Failed(FileStep::kRename, s, failed_step);
+  committed_ = true;
+  return Status::Ok();
+}
+
+bool SameFile(Env& env, const std::string& a, const std::string& b) {
+  FileId id_a;
+  FileId id_b;
+  return env.GetFileId(a, true, &id_a).ok() && env.GetFileId(b, true, &id_b).ok() &&
+         id_a == id_b;
 }
 
 std::string FindProgramFile(Env& env, const std::string& home_directory, const std::string& name) {

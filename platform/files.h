@@ -39,12 +39,20 @@ Status ReadFileToString(Env& env, const std::string& path, std::string* text,
 Status WriteFileAtomically(Env& env, const std::string& path, std::string_view data,
                            FileStep* failed_step = nullptr);
 
+// What a replacement does with a symbolic link at its target.
+enum class LinkAtTarget {
+  kFollow,   // the file the link leads to is replaced; the link stays (a name the user gave)
+  kReplace,  // the link itself is replaced and what it leads to is never touched (a name that
+             // came from outside, such as an archive member's)
+};
+
 // A file being replaced, for content written piece by piece. Write to file(); Commit() puts the
 // new content in place. Destroyed without a successful Commit, it deletes the temporary file.
 class FileReplacement {
  public:
-  // Starts replacing target (steps 1 and 2 above).
-  static Status Begin(Env& env, const std::string& target, std::unique_ptr<FileReplacement>* out);
+  // Starts replacing target (steps 1 and 2 above; step 1 as links says).
+  static Status Begin(Env& env, const std::string& target, std::unique_ptr<FileReplacement>* out,
+                      LinkAtTarget links = LinkAtTarget::kFollow);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -58,6 +66,10 @@ class FileReplacement {
   // Syncs and closes the temporary file, renames it over the target and syncs the directory.
   // Call it once.
   Status Commit(FileStep* failed_step = nullptr);
+  // Closes the temporary file and renames it into place without any sync: only for a target that
+  // did not exist, whose content is kept elsewhere too (a member extracted from an archive), when
+  // one sync per file would cost more than the work. The caller syncs the directory afterwards.
+  Status CommitNew(FileStep* failed_step = nullptr);
 
  private:
   FileReplacement(Env& env, std::string target, std::string temp_path, std::unique_ptr<File> file)
@@ -70,6 +82,9 @@ class FileReplacement {
   std::unique_ptr<File> file_;
   bool committed_ = false;
 };
+
+// True when both paths name one existing file (device and inode agree, links followed).
+bool SameFile(Env& env, const std::string& a, const std::string& b);
 
 // A file that ships with the program (the companion, the help file): name in home_directory when
 // it is there, else beside the running program; "" when neither exists.

@@ -469,6 +469,16 @@ class PosixEnv : public Env {
     return Status::Ok();
   }
 
+  Status GetFileId(const std::string& path, bool follow_links, FileId* id) override {
+    std::string host = HostPath(path);
+    struct stat st;
+    const int rc = follow_links ? ::stat(host.c_str(), &st) : ::lstat(host.c_str(), &st);
+    if (rc != 0) return ErrnoStatus(errno, host);
+    id->device = static_cast<uint64_t>(st.st_dev);
+    id->inode = static_cast<uint64_t>(st.st_ino);
+    return Status::Ok();
+  }
+
   Status SyncDirectory(const std::string& dir) override {
     std::string host = HostPath(dir.empty() ? std::string(".") : dir);
     int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
