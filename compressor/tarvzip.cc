@@ -4,6 +4,7 @@
 #include "compressor/zip_archive.h"
 #include "platform/cp437.h"
 #include "platform/path.h"
+#include "platform/version.h"
 
 namespace compressor {
 
@@ -66,7 +67,7 @@ bool CompressImage(platform::Env* env, Reporter* reporter, const std::string& im
   archive.SetAcceptCallback([](const std::string&) { return true; });
   archive.SetOption(kStripDrive);
 
-  reporter->OpenProgress(" Compressing Image File ", kKindCompressing, kTarvzipVersionText,
+  reporter->OpenProgress(" Compressing Image File ", kKindCompressing, platform::kVersionText,
                          image_name, SizeOrZero(env, image_name));
   if (archive.AddFilesToArchive(masks) != kZipOk) {
     reporter->ShowMessage(kErrorTitle,
@@ -90,7 +91,7 @@ bool ExtractImage(platform::Env* env, Reporter* reporter, const std::string& arc
   archive.SetProgressCallback(ShowZipProgress(reporter, kKindDecompressing));
   archive.SetOption(kStripDrive);
 
-  reporter->OpenProgress(" Decompressing Image File ", kKindDecompressing, kTarvzipVersionText,
+  reporter->OpenProgress(" Decompressing Image File ", kKindDecompressing, platform::kVersionText,
                          archive_name, SizeOrZero(env, archive_name));
   if (archive.ExtractMembers(every_member) != kZipOk) {
     reporter->ShowMessage(kErrorTitle,

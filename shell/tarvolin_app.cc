@@ -16,6 +16,7 @@
 #include "shell/desktop.h"
 #include "shell/home_directory.h"
 #include "shell/main_menu.h"
+#include "platform/version.h"
 #include "shell/version.h"
 #include "ui/about.h"
 #include "ui/boxes.h"
@@ -54,7 +55,7 @@ int32_t Today(platform::Env& env) {
 }
 
 void ShowAbout(const App& app) {
-  ui::ShowAboutBox(kProductName, kVersionText, ui::MakerCreditLines(), ui::kBlueRaised,
+  ui::ShowAboutBox(kProductName, platform::kVersionText, ui::MakerCreditLines(), ui::kBlueRaised,
                    app.settings.ExplodeDelay);
 }
 
@@ -62,7 +63,7 @@ void StartUp(App& app) {
   ui::ResetScreen();
   app.desktop = DrawDesktop();
   app.home_directory = FindHomeDirectory(*app.env);
-  app.settings_file = config::SettingsFileIn(app.env, app.home_directory, kVersionNumber);
+  app.settings_file = config::SettingsFileIn(app.env, app.home_directory, platform::kVersionNumber);
   config::LoadSettings(app.settings_file, &app.settings);
   ui::SetBoxExplodeDelay(app.settings.ExplodeDelay);
   app.store = catalog::InitializeStore(app.env, app.settings.NetworkType);
@@ -74,7 +75,7 @@ void StartUp(App& app) {
   if (config::ReadIniVersion(app.settings_file, &ini_version) &&
       (ini_version == "1.00" || ini_version == "1.01")) {
     if (!catalog::ConvertCatalog(app.store.get(), app.home_directory,
-                                 CatalogOptionsFor(app.settings), Today(*app.env), kVersionNumber)) {
+                                 CatalogOptionsFor(app.settings), Today(*app.env), platform::kVersionNumber)) {
       ui::MessageBox(" Error! ",
                      "Since the database could not be reorganized, Tarvolin cannot continue.");
       ui::Terminate(1);
@@ -89,7 +90,7 @@ void StartUp(App& app) {
   for (const std::string& problem : problems) ui::MessageBox(" Warning ", problem);
 
   app.context.reset(new ops::AppContext{app.env, app.home_directory, app.settings, {},
-                                        &app.drives, app.catalog.get(), kVersionText,
+                                        &app.drives, app.catalog.get(), platform::kVersionText,
                                         catalog_unavailable});
   ops::SeedWorkingParams(app.settings, &app.context->working);
 }
