@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/version.h"
 
 namespace compressor {
 
@@ -78,7 +79,7 @@ bool CompressImage(platform::Env* env, Reporter* reporter, const std::string& im
   archive.SetAcceptCallback([](const std::string&) { return true; });
   archive.SetOption(kStripDrive);
 
-  reporter->OpenProgress(" Compressing Image File ", kKindCompressing, kTarvzipVersionText,
+  reporter->OpenProgress(" Compressing Image File ", kKindCompressing, platform::kVersionText,
                          image_name, SizeOrZero(env, image_name));
   if (archive.AddFilesToArchive(masks) != kZipOk) {
     reporter->ShowMessage(kErrorTitle,
@@ -102,7 +103,7 @@ bool ExtractImage(platform::Env* env, Reporter* reporter, const std::string& arc
   archive.SetProgressCallback(ShowZipProgress(reporter, kKindDecompressing));
   archive.SetOption(kStripDrive);
 
-  reporter->OpenProgress(" Decompressing Image File ", kKindDecompressing, kTarvzipVersionText,
+  reporter->OpenProgress(" Decompressing Image File ", kKindDecompressing, platform::kVersionText,
                          archive_name, SizeOrZero(env, archive_name));
   if (archive.ExtractMembers(every_member) != kZipOk) {
     reporter->ShowMessage(kErrorTitle,

@@ -11,9 +11,6 @@
 
 namespace compressor {
 
-// tarvzip's own version text, shown in its progress panel.
-inline constexpr char kTarvzipVersionText[] = "Version 1.14";
-
 // Runs tarvzip on its arguments (without the program name): "-Z archive image" or "-U archive",
 // the option in either case. Returns the exit status: 1 at once, showing nothing, for any other
 // first argument or a missing name.

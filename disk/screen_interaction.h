@@ -12,7 +12,7 @@ namespace disk {
 
 class ScreenInteraction : public Interaction {
  public:
-  // version_text is what the progress window's panel shows ("Version 1.14").
+  // version_text is what the progress window's panel shows (platform::kVersionText).
   explicit ScreenInteraction(std::string version_text);
   ~ScreenInteraction() override;
 

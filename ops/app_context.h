@@ -12,6 +12,7 @@
 #include "disk/disk_drive.h"
 #include "ops/working_params.h"
 #include "platform/env.h"
+#include "platform/version.h"
 
 namespace ops {
 
@@ -25,7 +26,7 @@ struct AppContext {
   // added (the user is told so, with catalog_unavailable), and browsing says the catalog is not
   // available.
   catalog::CatalogStore* catalog = nullptr;
-  std::string version_text = "Version 1.14";  // VersionText, shown in the progress window
+  std::string version_text = platform::kVersionText;  // VersionText, shown in the progress window
   // Without a catalog: why, in a few plain words ("the catalog is held by another program").
   std::string catalog_unavailable;
 };

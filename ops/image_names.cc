@@ -22,13 +22,9 @@ std::string WithoutDrive(const std::string& typed) {
 std::string NormalizeImageName(const std::string& typed, const std::string& current_dir) {
   std::string full = platform::FullPath(WithoutDrive(typed), current_dir);
   std::string directory = platform::AddTrailingSeparator(platform::DirectoryPart(full));
-  std::string file = platform::FileNamePart(full);
-  std::string name = file.substr(0, file.find('.'));
-  if (name.empty()) return directory;
-  std::string extension;
-  size_t last_dot = file.rfind('.');
-  if (last_dot != std::string::npos) extension = file.substr(last_dot + 1, 3);
-  return directory + platform::UpCase(name.substr(0, 8)) + "." + platform::UpCase(extension);
+  platform::DosName dos = platform::DosName83(platform::FileNamePart(full));
+  if (dos.name.empty()) return directory;
+  return directory + dos.name + "." + dos.extension;
 }
 
 ImageNames ImageNamesFor(const std::string& normalized) {

@@ -73,19 +73,12 @@ std::string ForceExtension(const std::string& path, const std::string& extension
   return DirectoryPart(path) + BaseNamePart(path) + "." + extension;
 }
 
-std::string DosName83(const std::string& file_name) {
-  std::string name = file_name;
-  std::string ext;
-  size_t dot = name.find('.');
-  if (dot != std::string::npos) {
-    ext = name.substr(dot + 1);
-    name = name.substr(0, dot);
-    size_t more = ext.find('.');
-    if (more != std::string::npos) ext = ext.substr(0, more);
-  }
-  name = UpCase(name.substr(0, 8));
-  ext = UpCase(ext.substr(0, 3));
-  return ext.empty() ? name : name + "." + ext;
+DosName DosName83(const std::string& file_name) {
+  DosName dos;
+  dos.name = UpCase(file_name.substr(0, file_name.find('.')).substr(0, 8));
+  size_t last_dot = file_name.rfind('.');
+  if (last_dot != std::string::npos) dos.extension = UpCase(file_name.substr(last_dot + 1, 3));
+  return dos;
 }
 
 }  // namespace platform

@@ -31,7 +31,14 @@ std::string BaseNamePart(const std::string& path);
 std::string ExtensionPart(const std::string& path);
 // The path with its extension replaced (or added): ForceExtension("A/B.TXT", "RIF") = "A/B.RIF".
 std::string ForceExtension(const std::string& path, const std::string& extension);
-// The DOS 8.3 form of a file name: name part cut to 8, extension to 3, upper-cased.
-std::string DosName83(const std::string& file_name);
+// The DOS 8.3 parts of a file name, upper-cased: the name is the text up to its first dot, cut to
+// 8 characters; the extension is the text after its last dot, cut to 3 (empty without a dot).
+// "disk.old.image" gives DISK and IMA.
+struct DosName {
+  std::string name;
+  std::string extension;
+  bool operator==(const DosName&) const = default;
+};
+DosName DosName83(const std::string& file_name);
 
 }  // namespace platform

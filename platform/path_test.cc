@@ -36,9 +36,23 @@ TEST(PathTest, Pieces) {
 }
 
 TEST(PathTest, DosName83) {
-  EXPECT_EQ(DosName83("longfilename"), "LONGFILE");
-  EXPECT_EQ(DosName83("disk1.image"), "DISK1.IMA");
-  EXPECT_EQ(DosName83("a.b.c"), "A.B");
+  struct Case {
+    const char* file;
+    DosName want;
+  } cases[] = {
+      {"longfilename", {"LONGFILE", ""}},
+      {"disk1.image", {"DISK1", "IMA"}},
+      // Several dots: the name ends at the first, the extension follows the last.
+      {"a.b.c", {"A", "C"}},
+      {"games.1990.backup", {"GAMES", "BAC"}},
+      {"readme.", {"README", ""}},
+      {".rif", {"", "RIF"}},
+      {"", {"", ""}},
+  };
+  for (const Case& c : cases) {
+    DosName got = DosName83(c.file);
+    EXPECT_EQ(got, c.want) << c.file << " gave " << got.name << " / " << got.extension;
+  }
 }
 
 }  // namespace

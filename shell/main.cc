@@ -7,6 +7,7 @@
 #include "platform/env.h"
 #include "platform/termination.h"
 #include "shell/tarvolin_app.h"
+#include "platform/version.h"
 #include "shell/version.h"
 #include "ui/term/ncurses_terminal.h"
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--version" || arg == "-V") {
-      std::printf("tarvolin %s\n", shell::kVersionNumber);
+      std::printf("tarvolin %s\n", platform::kVersionNumber);
       return 0;
     }
     if (arg == "--help" || arg == "-h") {

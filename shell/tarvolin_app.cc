@@ -17,6 +17,7 @@
 #include "shell/desktop.h"
 #include "shell/home_directory.h"
 #include "shell/main_menu.h"
+#include "platform/version.h"
 #include "shell/version.h"
 #include "ui/about.h"
 #include "ui/boxes.h"
@@ -56,7 +57,7 @@ int32_t Today(platform::Env& env) {
 }
 
 void ShowAbout(const App& app) {
-  ui::ShowAboutBox(kProductName, kVersionText, ui::MakerCreditLines(), ui::kBlueRaised,
+  ui::ShowAboutBox(kProductName, platform::kVersionText, ui::MakerCreditLines(), ui::kBlueRaised,
                    app.settings.ExplodeDelay);
 }
 
@@ -64,7 +65,7 @@ void StartUp(App& app) {
   ui::ResetScreen();
   app.desktop = DrawDesktop();
   app.home_directory = FindHomeDirectory(*app.env);
-  app.settings_file = config::SettingsFileIn(app.env, app.home_directory, kVersionNumber);
+  app.settings_file = config::SettingsFileIn(app.env, app.home_directory, platform::kVersionNumber);
   config::LoadSettings(app.settings_file, &app.settings);
   ui::SetBoxExplodeDelay(app.settings.ExplodeDelay);
   app.store = catalog::InitializeStore(app.env, app.settings.NetworkType);
@@ -77,7 +78,7 @@ void StartUp(App& app) {
       (ini_version == "1.00" || ini_version == "1.01")) {
     if (catalog::CatalogNeedsConversion(app.env, app.home_directory) &&
         !catalog::ConvertCatalog(app.store.get(), app.home_directory,
-                                 CatalogOptionsFor(app.settings), Today(*app.env), kVersionNumber)) {
+                                 CatalogOptionsFor(app.settings), Today(*app.env), platform::kVersionNumber)) {
       ui::MessageBox(" Error! ",
                      "Since the database could not be reorganized, Tarvolin cannot continue.");
       ui::Terminate(1);
@@ -95,7 +96,7 @@ void StartUp(App& app) {
   for (const std::string& problem : problems) ui::MessageBox(" Warning ", problem);
 
   app.context.reset(new ops::AppContext{app.env, app.home_directory, app.settings, {},
-                                        &app.drives, app.catalog.get(), kVersionText,
+                                        &app.drives, app.catalog.get(), platform::kVersionText,
                                         catalog_unavailable});
   ops::SeedWorkingParams(app.settings, &app.context->working);
 }
@@ -111,7 +112,7 @@ void RunUpgradeProgram(App& app) {
   context.catalog = &app.catalog;
   context.catalog_unavailable = &app.context->catalog_unavailable;
   context.today = Today(*app.env);
-  context.version_number = kVersionNumber;
+  context.version_number = platform::kVersionNumber;
   upgrade::UpgradeProgram(context);
   app.context->catalog = app.catalog.get();
 }

@@ -1,0 +1,14 @@
+// The release both programs carry, written once: the settings file's version line, the About box,
+// the progress windows and "--version" all read it from here.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+inline constexpr char kVersionNumber[] = "1.14";
+inline constexpr char kVersionText[] = "Version 1.14";
+static_assert(std::string_view(kVersionText).substr(0, 8) == "Version " &&
+              std::string_view(kVersionText).substr(8) == std::string_view(kVersionNumber));
+
+}  // namespace platform
