@@ -1,15 +1,20 @@
 // A test double for Env that can break: it fails a chosen write-side call, reports a full disk,
 // or "crashes" (every write-side call from the Nth on fails, as if the process had died there, while
-// what was already written stays, as it does in the host's cache after a real crash). It also runs
-// pauses on a virtual clock, records tones and child processes, and overrides environment variables.
+// what was already written stays, as it does in the host's cache after a killed process). In
+// power-cut mode it also takes away, at PowerCut(), everything a power cut would: what was not
+// synced (power_cut.h). It also runs pauses on a virtual clock, records tones and child processes,
+// and overrides environment variables.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/power_cut.h"
 
 namespace platform {
 
@@ -26,6 +31,7 @@ class FaultEnv : public EnvWrapper {
   };
 
   explicit FaultEnv(Env* target) : EnvWrapper(target) {}
+  ~FaultEnv() override;
 
   // Arms a fault at the nth (1-based) write-side call from now on. Write-side calls are File::Write,
   // File::Truncate, File::Sync, and Env::DeleteFile, RenameFile, SyncDirectory, CopyPermissions,
@@ -36,6 +42,14 @@ class FaultEnv : public EnvWrapper {
   uint64_t write_calls() const { return write_calls_; }
   // True once the armed fault has fired.
   bool fired() const { return fired_; }
+
+  // Power-cut mode: from now on the Env remembers, per file and per directory, the changes made
+  // since their last sync (files opened earlier are not followed).
+  void TrackPowerCut();
+  // The power cut: undoes every change remembered (keep_seed empty), or keeps a random part of
+  // them as disks do (power_cut.h). Close the files first. Power-cut mode stays on.
+  Status PowerCut(std::optional<uint32_t> keep_seed = std::nullopt);
+  PowerCutLog* power_cut_log() { return power_cut_.get(); }
 
   void SetEnvironment(const std::string& name, const std::string& value) { environment_[name] = value; }
 
@@ -69,6 +83,7 @@ class FaultEnv : public EnvWrapper {
   uint64_t virtual_ms_ = 0;
   std::map<std::string, std::string> environment_;
   std::vector<ToneCall> tones_;
+  std::unique_ptr<PowerCutLog> power_cut_;
 };
 
 }  // namespace platform

@@ -1,12 +1,21 @@
-// Crash safety in save mode: a mixed workload is cut at every write-side call in turn; reopening
-// (which replays the journal) must give a sound fileblock holding exactly the operations that had
-// completed, the interrupted one wholly or not at all. A single failed write must be undone in
-// place, leaving the fileblock usable.
+// Crash safety: a mixed workload is cut at every write-side call in turn, by a killed process (what
+// was written stays) and by a power cut (what was not synced is lost, or a random part of it).
+// In save mode reopening (which replays the journal) must give a sound fileblock holding exactly
+// the operations that had completed, the interrupted one wholly or not at all; a cut while the
+// journal is replayed must leave a fileblock the next open recovers the same way. Outside save
+// mode a fileblock cut while it was changed must be recognised (10010) and rebuilt, never used as
+// it is. A single failed write must be undone in place, leaving the fileblock usable.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "catalog/isam/fileblock.h"
 #include "catalog/isam/test_util.h"
@@ -165,6 +174,174 @@ TEST_F(CrashTest, EveryCrashPointRecoversToACompletedState) {
         << "crash at " << n << " after " << completed << " operations";
   }
   EXPECT_GT(points, 100);
+}
+
+// How the files are left at the cut.
+struct Cut {
+  const char* what;
+  bool power;                      // a power cut, not a killed process
+  std::optional<uint32_t> keep;    // power cut: keep a random part of what was not synced
+};
+
+class PowerCutTest : public CrashTest {
+ protected:
+  // Runs the workload on a copy of the base files with the nth write-side call cut as c says;
+  // returns false when the workload ran to its end without reaching n.
+  bool RunCut(const TempDir& dir, bool save_mode, uint64_t n, const Cut& c, Content* done,
+              Content* with_next) {
+    Restore(dir);
+    platform::FaultEnv faults(&nosync_);
+    if (c.power) faults.TrackPowerCut();
+    std::unique_ptr<Store> store;
+    EXPECT_TRUE(Store::Init(&faults, 0, 1 << 20, &store).ok());
+    std::unique_ptr<Fileblock> fb;
+    EXPECT_TRUE(store->OpenFileblock(dir.File("TARVOLIN"), TestOptions(save_mode), &fb).ok());
+    faults.Arm(platform::FaultEnv::Fault::kCrash, n);
+    completed_ = Run(fb.get(), done, with_next);
+    fb.reset();
+    EXPECT_TRUE(faults.PowerCut(c.keep).ok());
+    return faults.fired();
+  }
+
+  // A save-mode fileblock after a cut: it opens sound with the expected content.
+  void ExpectRecovered(const TempDir& dir, const Content& done, const Content& with_next,
+                       const std::string& where) {
+    std::unique_ptr<Store> plain;
+    ASSERT_TRUE(Store::Init(&nosync_, 0, 1 << 20, &plain).ok());
+    std::unique_ptr<Fileblock> fb;
+    IsamStatus s = plain->OpenFileblock(dir.File("TARVOLIN"), TestOptions(), &fb);
+    ASSERT_TRUE(s.ok()) << where << ": open " << s.code();
+    VerifyReport report;
+    ASSERT_TRUE(fb->Verify(&report).ok());
+    ASSERT_TRUE(report.sound) << where << ": " << report.problems[0];
+    Content got = ReadContent(fb.get());
+    ASSERT_TRUE(got == done || got == with_next)
+        << where << " after " << completed_ << " operations";
+  }
+
+  // Cuts the save-mode workload at every write-side call in each way of cuts.
+  void SaveModeLoop(const std::vector<Cut>& cuts) {
+    int points = 0;
+    for (const Cut& c : cuts) {
+      for (uint64_t n = 1;; ++n) {
+        TempDir dir;
+        Content done, with_next;
+        Cut cut = c;
+        if (cut.keep) cut.keep = *cut.keep * 100003u + static_cast<uint32_t>(n);
+        if (!RunCut(dir, true, n, cut, &done, &with_next)) break;
+        ++points;
+        const std::string where = std::string(c.what) + " at " + std::to_string(n);
+        ExpectRecovered(dir, done, with_next, where);
+        if (HasFatalFailure()) return;
+      }
+    }
+    std::printf("%d cut points\n", points);
+    EXPECT_GT(points, 250 * static_cast<int>(cuts.size()));
+  }
+
+  int completed_ = 0;
+};
+
+// Seeds of the power cuts that keep a random part of what was not synced: the unit-test run takes
+// seeds first to first + count - 1 in each of two tests; TARVOLIN_CUT_SEEDS sets the count (the
+// soak sets it high).
+uint32_t CutSeeds() {
+  const char* v = std::getenv("TARVOLIN_CUT_SEEDS");
+  return v != nullptr ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10)) : 5;
+}
+
+TEST_F(PowerCutTest, SaveModeKeepsEveryCompletedOperationThroughAKillOrAPowerCut) {
+  SaveModeLoop({{"kill", false, std::nullopt}, {"power cut", true, std::nullopt}});
+}
+
+TEST_F(PowerCutTest, SaveModeKeepsEveryCompletedOperationThroughPowerCutsKeepingAPart) {
+  std::vector<Cut> cuts;
+  for (uint32_t seed = 1; seed <= CutSeeds(); ++seed) cuts.push_back({"power cut keeping a part", true, seed});
+  SaveModeLoop(cuts);
+}
+
+TEST_F(PowerCutTest, SaveModeKeepsEveryCompletedOperationThroughOtherPowerCutsKeepingAPart) {
+  std::vector<Cut> cuts;
+  for (uint32_t seed = 1; seed <= CutSeeds(); ++seed) {
+    cuts.push_back({"power cut keeping another part", true, 1000000 + seed});
+  }
+  SaveModeLoop(cuts);
+}
+
+TEST_F(PowerCutTest, ACutWhileTheJournalIsReplayedLeavesItToTheNextOpen) {
+  int points = 0;
+  // Cuts inside a commit leave a journal to replay; every fifth one is tried.
+  for (uint64_t n = 3;; n += 5) {
+    TempDir dir;
+    Content done, with_next;
+    if (!RunCut(dir, true, n, {"power cut", true, std::nullopt}, &done, &with_next)) break;
+    const std::vector<std::string> names = {"DAT", "IX", "DIA"};
+    std::map<std::string, std::vector<char>> saved;
+    for (const std::string& ext : names) {
+      std::ifstream f(dir.File("TARVOLIN." + ext), std::ios::binary);
+      saved[ext].assign(std::istreambuf_iterator<char>(f), {});
+    }
+    for (uint64_t m = 1;; ++m) {
+      for (const std::string& ext : names) {
+        std::ofstream f(dir.File("TARVOLIN." + ext), std::ios::binary | std::ios::trunc);
+        f.write(saved[ext].data(), static_cast<std::streamsize>(saved[ext].size()));
+      }
+      platform::FaultEnv faults(&nosync_);
+      faults.TrackPowerCut();
+      std::unique_ptr<Store> store;
+      ASSERT_TRUE(Store::Init(&faults, 0, 1 << 20, &store).ok());
+      faults.Arm(platform::FaultEnv::Fault::kCrash, m);
+      std::unique_ptr<Fileblock> fb;
+      (void)store->OpenFileblock(dir.File("TARVOLIN"), TestOptions(), &fb);
+      fb.reset();
+      ASSERT_TRUE(faults.PowerCut().ok());
+      if (!faults.fired()) break;
+      ++points;
+      ExpectRecovered(dir, done, with_next,
+                      "cut at " + std::to_string(n) + ", then at " + std::to_string(m));
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::printf("%d cut points\n", points);
+  EXPECT_GT(points, 100);
+}
+
+TEST_F(PowerCutTest, SpeedModeCutWhileChangingCallsForARebuild) {
+  int points = 0;
+  for (uint64_t n = 1;; ++n) {
+    TempDir dir;
+    Content done, with_next;
+    if (!RunCut(dir, false, n, {"power cut", true, std::nullopt}, &done, &with_next)) break;
+    ++points;
+    std::unique_ptr<Store> plain;
+    ASSERT_TRUE(Store::Init(&nosync_, 0, 1 << 20, &plain).ok());
+    std::unique_ptr<Fileblock> fb;
+    IsamStatus s = plain->OpenFileblock(dir.File("TARVOLIN"), TestOptions(false), &fb);
+    const std::string where = "cut at " + std::to_string(n);
+    if (s.ok()) {
+      // Nothing had reached the disk: the files are the base files.
+      ASSERT_TRUE(ReadContent(fb.get()) == base_content_) << where;
+    } else {
+      ASSERT_EQ(s.code(), kErrNeedsReindex) << where;
+      ASSERT_TRUE(
+          plain->RebuildFileblock(dir.File("TARVOLIN"), TestSpec(), TestOptions(false), nullptr, &fb)
+              .ok())
+          << where;
+      // Records the workload did not touch are all there, unchanged.
+      Content got = ReadContent(fb.get());
+      std::multiset<Record> have;
+      for (const auto& [ref, rec] : got) have.insert(rec);
+      for (const auto& [ref, rec] : base_content_) {
+        bool touched = false;
+        for (const Op& op : workload_) touched = touched || (op.kind != Op::kAdd && op.ref == ref);
+        if (!touched) ASSERT_TRUE(have.count(rec) > 0) << where << ": record " << ref;
+      }
+    }
+    VerifyReport report;
+    ASSERT_TRUE(fb->Verify(&report).ok());
+    ASSERT_TRUE(report.sound) << where << ": " << report.problems[0];
+  }
+  EXPECT_GT(points, 50);
 }
 
 TEST_F(CrashTest, AFailedWriteIsUndoneInPlace) {

@@ -5,6 +5,7 @@
 
 #include "catalog/isam/errors.h"
 #include "catalog/isam/format.h"
+#include "platform/path.h"
 
 namespace isam {
 namespace {
@@ -53,6 +54,7 @@ int NetworkStation::Open(platform::Env* env, const std::string& dia_path, int ke
     } else if (s.code() == platform::kErrFileExists) {
       s = platform::Status::Ok();
     }
+    if (s.ok()) s = env->SyncDirectory(platform::DirectoryPart(dia_path));
     if (!s.ok()) return kErrDosBase + s.code();
     dia.reset();
   }

@@ -228,6 +228,7 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& shap
   ix.reset();
   if ((rc = RenameDurably(env_, tmp_path, dat_path)) != 0) return IsamStatus(rc);
   if (!(s = env_->DeleteFile(sav_path)).ok()) return IsamStatus(DosError(s));
+  if ((rc = SyncDirectoryOf(env_, name)) != 0) return IsamStatus(rc);
   return OpenFileblock(name, options, fileblock);
 }
 }  // namespace isam

@@ -26,7 +26,10 @@ IsamStatus Store::CreateFileblock(const std::string& name, const FileblockSpec& 
   for (const char* ext : {"IX", "DIA", "DAT"}) {
     if ((rc = DeleteIfPresent(env_, WithExt(name, ext))) != 0) return IsamStatus(rc);
   }
-  return IsamStatus(WriteEmptyFiles(env_, WithExt(name, "DAT"), WithExt(name, "IX"), shape));
+  if ((rc = WriteEmptyFiles(env_, WithExt(name, "DAT"), WithExt(name, "IX"), shape)) == 0) {
+    rc = SyncDirectoryOf(env_, name);
+  }
+  return IsamStatus(rc);
 }
 
 namespace {
@@ -124,6 +127,7 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
       if (s.ok()) s = dia->Write(0, &zero, 1);
       if (s.ok()) s = dia->Sync();
       if (!s.ok()) return IsamStatus(DosError(s));
+      if ((rc = SyncDirectoryOf(env_, name)) != 0) return IsamStatus(rc);
     }
   }
   if (h.data.open_flag != 0) return IsamStatus(kErrNeedsReindex);

@@ -5,6 +5,11 @@
 
 namespace isam {
 
+int SyncDirectoryOf(platform::Env* env, const std::string& name) {
+  platform::Status s = env->SyncDirectory(platform::DirectoryPart(name));
+  return s.ok() ? 0 : DosError(s);
+}
+
 int DeleteIfPresent(platform::Env* env, const std::string& path) {
   if (!env->FileExists(path)) return 0;
   platform::Status s = env->DeleteFile(path);

@@ -15,6 +15,10 @@ inline int DosError(const platform::Status& s) { return kErrDosBase + s.code(); 
 
 inline std::string WithExt(const std::string& name, const char* ext) { return name + "." + ext; }
 
+// Commits the directory entries of the fileblock name's files (created, renamed or deleted) to
+// the device; 0 or the DOS error.
+int SyncDirectoryOf(platform::Env* env, const std::string& name);
+
 // Deletes path when it exists; 0 or the DOS error.
 int DeleteIfPresent(platform::Env* env, const std::string& path);
 
