@@ -71,8 +71,8 @@ class Fileblock;
 class Store {
  public:
   // InitStore: network type 0 (none), 1 (NetWare) or 2 (MS-Net); a page buffer of that many bytes
-  // (negative as 0). 10000 when the buffer cannot hold the pages of one operation, 10310 for a
-  // network type this host cannot provide (NetWare).
+  // (negative as 0). 10000 when the buffer cannot hold the pages of one operation, 10310 for an
+  // unknown network type. Both network types lock through the host's byte-range locks.
   static IsamStatus Init(platform::Env* env, int network_type, int64_t page_buffer_bytes,
                          std::unique_ptr<Store>* store);
 

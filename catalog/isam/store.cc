@@ -15,7 +15,8 @@ IsamStatus Store::Init(platform::Env* env, int network_type, int64_t page_buffer
                        std::unique_ptr<Store>* store) {
   if (page_buffer_bytes < 0) page_buffer_bytes = 0;
   if (static_cast<uint64_t>(page_buffer_bytes) < kMinPageBuffer) return IsamStatus(kErrPageBuffer);
-  if (network_type == 1 || network_type < 0 || network_type > 2) return IsamStatus(kErrNetworkInit);
+  // Both network types run on the host's byte-range locks, which also reach NFS and SMB servers.
+  if (network_type < 0 || network_type > 2) return IsamStatus(kErrNetworkInit);
   store->reset(new Store(env, network_type, static_cast<size_t>(page_buffer_bytes)));
   return IsamStatus::Ok();
 }
