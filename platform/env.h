@@ -50,6 +50,13 @@ enum class OpenMode {
 
 enum class LockKind { kShared, kExclusive };
 
+// Which file an open file or a name reaches: two are one file when device and inode agree.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // An open file. Reads and writes are positional; the object closes the file when destroyed.
 class File {
  public:
@@ -68,6 +75,10 @@ class File {
   // process or another) holds a conflicting lock. Locks belong to this open, not to the process.
   virtual Status Lock(uint64_t offset, uint64_t length, LockKind kind) = 0;
   virtual Status Unlock(uint64_t offset, uint64_t length) = 0;
+  // The file this open reaches, also after its name was renamed or deleted.
+  virtual Status Identity(FileIdentity*) {
+    return Status(kErrInvalidParameter, "file identity not available");
+  }
   // Closes now and reports a failed close (the destructor closes silently).
   virtual Status Close() = 0;
 };
@@ -96,6 +107,10 @@ class Env {
   // Sets the read-only bit (the only one a POSIX host keeps); other bits are ignored.
   virtual Status SetAttributes(const std::string& path, uint8_t attributes) = 0;
   virtual Status GetFileSize(const std::string& path, uint64_t* size) = 0;
+  // The file the name reaches now (see File::Identity).
+  virtual Status GetFileIdentity(const std::string&, FileIdentity*) {
+    return Status(kErrInvalidParameter, "file identity not available");
+  }
   virtual Status GetFileTime(const std::string& path, DateTime* modified) = 0;
   virtual Status SetFileTime(const std::string& path, const DateTime& modified) = 0;
   virtual Status DeleteFile(const std::string& path) = 0;
@@ -167,6 +182,9 @@ class EnvWrapper : public Env {
   }
   Status GetFileSize(const std::string& p, uint64_t* s) override {
     return target_->GetFileSize(p, s);
+  }
+  Status GetFileIdentity(const std::string& p, FileIdentity* id) override {
+    return target_->GetFileIdentity(p, id);
   }
   Status GetFileTime(const std::string& p, DateTime* t) override {
     return target_->GetFileTime(p, t);

@@ -38,6 +38,7 @@ class FaultFile : public File {
   Status Unlock(uint64_t offset, uint64_t length) override {
     return target_->Unlock(offset, length);
   }
+  Status Identity(FileIdentity* id) override { return target_->Identity(id); }
   Status Close() override { return target_->Close(); }
 
  private:

@@ -197,6 +197,13 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  Status Identity(FileIdentity* id) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ErrnoStatus(errno, path_);
+    *id = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return Status::Ok();
+  }
+
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -428,6 +435,14 @@ class PosixEnv : public Env {
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) return ErrnoStatus(errno, host);
     *size = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status GetFileIdentity(const std::string& path, FileIdentity* id) override {
+    std::string host = HostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return ErrnoStatus(errno, host);
+    *id = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return Status::Ok();
   }
 

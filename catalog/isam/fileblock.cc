@@ -177,10 +177,17 @@ IsamStatus Fileblock::ReadRecord(int32_t ref, Record* image) {
 }
 
 int32_t Fileblock::UsedRecords() {
-  if (Precheck(false) != 0 || BeginRead() != 0) return 0;
-  int32_t used = pager_->data_header().slot_count - pager_->data_header().free_count;
+  int32_t used = 0;
+  return CountRecords(&used).ok() ? used : 0;
+}
+
+IsamStatus Fileblock::CountRecords(int32_t* count) {
+  int rc = Precheck(false);
+  if (rc == 0) rc = BeginRead();
+  if (rc != 0) return IsamStatus(rc);
+  *count = pager_->data_header().slot_count - pager_->data_header().free_count;
   EndRead();
-  return used;
+  return IsamStatus::Ok();
 }
 
 IsamStatus Fileblock::Position(int rc, int k, std::string* key, int32_t* ref) {
