@@ -198,6 +198,7 @@ class Fileblock {
   OpenOptions options_;
   std::vector<Cursor> cursors_;  // 1-based
   bool closed_ = false;
+  bool recovered_ = false;  // a dead station's change was undone under the current write lock
 };
 
 }  // namespace isam
