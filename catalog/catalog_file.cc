@@ -1,9 +1,50 @@
 // The catalog fileblock over the ISAM store.
 #include "catalog/catalog_file.h"
 
+#include <algorithm>
+
 #include "platform/path.h"
 
 namespace catalog {
+namespace {
+
+constexpr uint32_t kRetryBudgetMs = 768;
+constexpr uint32_t kLongestPauseMs = 64;
+
+}  // namespace
+
+CatalogFile::CatalogFile(platform::Env* env, std::unique_ptr<isam::Fileblock> fileblock)
+    : env_(env),
+      fileblock_(std::move(fileblock)),
+      random_(static_cast<uint32_t>(env->NowMillis()) ^
+              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))) {}
+
+template <typename Call>
+isam::IsamStatus CatalogFile::RetryReading(const Call& call) {
+  uint32_t paused = 0;
+  while (true) {
+    isam::IsamStatus s = call();
+    if (s.ok() || isam::ErrorClass(s.code()) != 2) return s;
+    if (paused >= kRetryBudgetMs) return isam::IsamStatus(isam::kErrRetryBudget);
+    const uint32_t pause =
+        std::min<uint32_t>(1 + random_() % kLongestPauseMs, kRetryBudgetMs - paused);
+    env_->SleepMillis(pause);
+    paused += pause;
+  }
+}
+
+isam::IsamStatus CatalogFile::Changing(isam::IsamStatus s) {
+  return s.code() == isam::kErrWriteLockFailed ? isam::IsamStatus(isam::kErrRetryBudget) : s;
+}
+
+isam::IsamStatus CatalogFile::Close() {
+  return RetryReading([&] { return fileblock_->Close(); });
+}
+
+int32_t CatalogFile::Count() {
+  int32_t used = 0;
+  return RetryReading([&] { return fileblock_->CountRecords(&used); }).ok() ? used : 0;
+}
 
 std::string CatalogFile::BaseName(const std::string& home) {
   return platform::AddTrailingSeparator(home) + "TARVOLIN";
@@ -34,7 +75,7 @@ isam::IsamStatus CatalogFile::Open(isam::Store* store, const std::string& home,
   std::unique_ptr<isam::Fileblock> fb;
   isam::IsamStatus s = store->OpenFileblock(base, StoreOptions(options), &fb);
   if (!s.ok()) return s;
-  out->reset(new CatalogFile(std::move(fb)));
+  out->reset(new CatalogFile(store->env(), std::move(fb)));
   return s;
 }
 
@@ -62,7 +103,7 @@ isam::IsamStatus CatalogFile::RebuildIndex(isam::Store* store, const std::string
   isam::IsamStatus s =
       store->RebuildFileblock(BaseName(home), CatalogSpec(), StoreOptions(options), progress, &fb);
   if (!s.ok()) return s;
-  out->reset(new CatalogFile(std::move(fb)));
+  out->reset(new CatalogFile(store->env(), std::move(fb)));
   return s;
 }
 
@@ -77,7 +118,7 @@ isam::IsamStatus CatalogFile::Convert(isam::Store* store, const std::string& hom
   isam::IsamStatus s = store->ReorganizeFileblock(BaseName(home), CatalogSpec(), kOldRecordLength,
                                                   convert, StoreOptions(options), progress, &fb);
   if (!s.ok()) return s;
-  out->reset(new CatalogFile(std::move(fb)));
+  out->reset(new CatalogFile(store->env(), std::move(fb)));
   return s;
 }
 
@@ -89,7 +130,7 @@ isam::IsamStatus CatalogFile::AddImage(const isam::Record& image, int32_t* ref) 
   isam::Record stored = image;
   stored.resize(kRecordLength, 0);
   isam::Put32(stored.data(), 0);
-  return fileblock_->AddRecord(stored, ref);
+  return Changing(fileblock_->AddRecord(stored, ref));
 }
 
 isam::IsamStatus CatalogFile::Update(int32_t ref, const isam::Record& as_read,
@@ -102,16 +143,16 @@ isam::IsamStatus CatalogFile::UpdateImage(int32_t ref, const isam::Record& as_re
   isam::Record stored = image;
   stored.resize(kRecordLength, 0);
   isam::Put32(stored.data(), 0);
-  return fileblock_->UpdateRecord(ref, as_read, stored);
+  return Changing(fileblock_->UpdateRecord(ref, as_read, stored));
 }
 
 isam::IsamStatus CatalogFile::Delete(int32_t ref, const isam::Record& as_read) {
-  return fileblock_->DeleteRecord(ref, as_read);
+  return Changing(fileblock_->DeleteRecord(ref, as_read));
 }
 
 isam::IsamStatus CatalogFile::ReadImage(int32_t ref, isam::Record* image) {
   isam::Record bytes;
-  isam::IsamStatus s = fileblock_->ReadRecord(ref, &bytes);
+  isam::IsamStatus s = RetryReading([&] { return fileblock_->ReadRecord(ref, &bytes); });
   if (!s.ok()) return s;
   if (isam::Get32(bytes.data()) != 0) return isam::IsamStatus(isam::kErrDeletedByOther);
   *image = std::move(bytes);
@@ -129,15 +170,16 @@ isam::IsamStatus CatalogFile::Read(int32_t ref, CatalogRecord* record, isam::Rec
 
 isam::IsamStatus CatalogFile::Search(int index, const std::string& text, std::string* key,
                                      int32_t* ref) {
-  return fileblock_->SearchKey(index, SearchKeyFor(text, index), key, ref);
+  const std::string want = SearchKeyFor(text, index);
+  return RetryReading([&] { return fileblock_->SearchKey(index, want, key, ref); });
 }
 
 isam::IsamStatus CatalogFile::Next(int index, std::string* key, int32_t* ref) {
-  return fileblock_->NextKey(index, key, ref);
+  return RetryReading([&] { return fileblock_->NextKey(index, key, ref); });
 }
 
 isam::IsamStatus CatalogFile::Prev(int index, std::string* key, int32_t* ref) {
-  return fileblock_->PrevKey(index, key, ref);
+  return RetryReading([&] { return fileblock_->PrevKey(index, key, ref); });
 }
 
 }  // namespace catalog

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "catalog/catalog_record.h"
@@ -47,7 +48,13 @@ class CatalogFile {
                                   const isam::ProgressFn& progress,
                                   std::unique_ptr<CatalogFile>* out);
 
-  isam::IsamStatus Close() { return fileblock_->Close(); }
+  // Closes the fileblock, retried as a reading operation is.
+  isam::IsamStatus Close();
+
+  // On a network, a reading operation (Read, Count, Search, Next, Prev, Close) that meets another
+  // station's lock is repeated after pauses of 1 to 64 ms at random, adding up to at most 768 ms;
+  // then it fails with 8100. Add, Update and Delete wait only as long as the store waits for the
+  // write lock and then fail with 8100.
 
   // Adds record (its reserved field stored as 0); *ref gets its number.
   isam::IsamStatus Add(const CatalogRecord& record, int32_t* ref);
@@ -61,7 +68,7 @@ class CatalogFile {
   // 8102 when the slot is free.
   isam::IsamStatus Read(int32_t ref, CatalogRecord* record, isam::Record* image = nullptr);
   isam::IsamStatus ReadImage(int32_t ref, isam::Record* image);
-  int32_t Count() { return fileblock_->UsedRecords(); }
+  int32_t Count();
 
   // The first entry of index 1-7 at or after the key of text (upper-cased and cut as keys are).
   isam::IsamStatus Search(int index, const std::string& text, std::string* key, int32_t* ref);
@@ -72,11 +79,15 @@ class CatalogFile {
   isam::Fileblock& fileblock() { return *fileblock_; }
 
  private:
-  explicit CatalogFile(std::unique_ptr<isam::Fileblock> fileblock)
-      : fileblock_(std::move(fileblock)) {}
+  CatalogFile(platform::Env* env, std::unique_ptr<isam::Fileblock> fileblock);
   static isam::OpenOptions StoreOptions(const CatalogOptions& options);
+  template <typename Call>
+  isam::IsamStatus RetryReading(const Call& call);
+  static isam::IsamStatus Changing(isam::IsamStatus s);
 
+  platform::Env* env_;
   std::unique_ptr<isam::Fileblock> fileblock_;
+  std::minstd_rand random_;
 };
 
 }  // namespace catalog

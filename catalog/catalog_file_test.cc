@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "catalog/isam/test_util.h"
+#include "platform/fault_env.h"
 
 namespace catalog {
 namespace {
@@ -201,6 +202,63 @@ TEST_F(CatalogFileTest, ConvertsAVersion101Catalog) {
     EXPECT_EQ(r.descriptions[0], "old");
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.SAV")));
+}
+
+// A virtual clock on which another station's lock goes away at a set time.
+class LockClock : public platform::FaultEnv {
+ public:
+  using FaultEnv::FaultEnv;
+  void SleepMillis(uint32_t ms) override {
+    FaultEnv::SleepMillis(ms);
+    if (release_at_ != 0 && slept_ms() >= release_at_ && holder_ != nullptr) holder_.reset();
+  }
+  // Holds every station slot of the dialog file, as a station inside a change does.
+  void HoldWriteLock(const std::string& dia, uint64_t release_at) {
+    ASSERT_TRUE(platform::Env::Default()->OpenFile(dia, platform::OpenMode::kReadWrite, &holder_).ok());
+    ASSERT_TRUE(holder_->Lock(3, 51 * 2, platform::LockKind::kExclusive).ok());
+    release_at_ = release_at;
+  }
+
+ private:
+  std::unique_ptr<platform::File> holder_;
+  uint64_t release_at_ = 0;
+};
+
+TEST(CatalogLockRetryTest, ReadingRetriesWithinItsBudgetAndChangesDoNot) {
+  isam::testing::TempDir dir;
+  LockClock clock(platform::Env::Default());
+  std::unique_ptr<isam::Store> store;
+  ASSERT_TRUE(isam::Store::Init(&clock, 2, 1 << 20, &store).ok());
+  CatalogOptions network;
+  network.network = true;
+  std::unique_ptr<CatalogFile> cat;
+  ASSERT_TRUE(CatalogFile::OpenOrCreate(store.get(), dir.path(), network, &cat).ok());
+  int32_t ref = 0;
+  CatalogRecord rec;
+  rec.filename = "ONE.RIF";
+  ASSERT_TRUE(cat->Add(rec, &ref).ok());
+  std::string key;
+
+  // Held for good: every attempt waits the store's 768 ms for the read lock, and the pauses
+  // between attempts (1 to 64 ms each) add up to exactly the 768 ms budget; then 8100.
+  clock.HoldWriteLock(dir.File("TARVOLIN.DIA"), 0);
+  uint64_t before = clock.slept_ms();
+  EXPECT_EQ(cat->Search(1, "", &key, &ref).code(), isam::kErrRetryBudget);
+  const uint64_t waited = clock.slept_ms() - before;
+  EXPECT_EQ((waited - 768) % 768, 0u);
+  EXPECT_GE(waited, 13u * 768 + 768);  // at least twelve pauses, so thirteen attempts
+  EXPECT_EQ(cat->Count(), 0);
+  // A change waits once for the write lock (3072 ms) and is not repeated.
+  before = clock.slept_ms();
+  EXPECT_EQ(cat->Add(rec, &ref).code(), isam::kErrRetryBudget);
+  EXPECT_EQ(clock.slept_ms() - before, 3072u);
+
+  // Let go after two of the store's waits: the read succeeds on a later attempt.
+  clock.HoldWriteLock(dir.File("TARVOLIN.DIA"), clock.slept_ms() + 2 * 768);
+  isam::IsamStatus s = cat->Search(1, "", &key, &ref);
+  ASSERT_TRUE(s.ok()) << s.code();
+  EXPECT_EQ(key, "ONE.RIF");
+  EXPECT_EQ(cat->Count(), 1);
 }
 
 }  // namespace

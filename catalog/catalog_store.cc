@@ -17,9 +17,6 @@ namespace catalog {
 namespace {
 
 constexpr uint8_t kWindowAttr = 0x70;
-// How long a lock held by another station is waited out when closing.
-constexpr int kCloseRetries = 50;
-constexpr uint32_t kCloseRetryPauseMs = 100;
 
 // The rebuild window: the line of what is being done and three counters.
 class RebuildWindow {
@@ -456,11 +453,7 @@ std::unique_ptr<CatalogStore> OpenCatalog(isam::Store* store, const std::string&
 void CloseCatalog(std::unique_ptr<CatalogStore> store, const std::string& home) {
   if (!store) return;
   std::unique_ptr<CatalogFile> catalog = store->ReleaseFile();
-  isam::IsamStatus s = catalog->Close();
-  for (int i = 0; !s.ok() && isam::ErrorClass(s.code()) == 2 && i < kCloseRetries; ++i) {
-    ui::TkEnv().SleepMillis(kCloseRetryPauseMs);
-    s = catalog->Close();
-  }
+  isam::IsamStatus s = catalog->Close();  // retried while another station holds a lock
   if (!s.ok()) {
     ShowIsamError(s.code());
     ui::MessageBox(" Error! ", "The file " + platform::AddTrailingSeparator(home) +

@@ -189,12 +189,12 @@ ZipStatus ZipArchive::OpenZipArchive(const std::string& name) {
 }
 
 void ZipArchive::RememberIdentity() {
-  has_id_ = env_->GetFileId(name_, true, &id_).ok();
+  has_id_ = env_->GetFileIdentity(name_, true, &id_).ok();
 }
 
 bool ZipArchive::IsArchive(const std::string& path, bool follow_links) {
-  platform::FileId id;
-  return has_id_ && env_->GetFileId(path, follow_links, &id).ok() && id == id_;
+  platform::FileIdentity id;
+  return has_id_ && env_->GetFileIdentity(path, follow_links, &id).ok() && id == id_;
 }
 
 ZipStatus ZipArchive::ReplaceZipArchive(const std::string& name) {
@@ -522,14 +522,14 @@ ZipStatus ZipArchive::AddFilesToArchive(const MaskList& masks) {
     }
     std::vector<ListedFile> files;
     if (status == kZipOk) status = ListFiles(masks, &files);
-    platform::FileId temp_id;
-    const bool has_temp_id = env_->GetFileId(replacement->temp_path(), true, &temp_id).ok();
+    platform::FileIdentity temp_id;
+    const bool has_temp_id = env_->GetFileIdentity(replacement->temp_path(), true, &temp_id).ok();
     for (const ListedFile& file : files) {
       if (status != kZipOk) break;
       // The archive and its temporary file are never members of themselves, however named.
-      platform::FileId id;
+      platform::FileIdentity id;
       if (IsArchive(file.path, true) ||
-          (has_temp_id && env_->GetFileId(file.path, true, &id).ok() && id == temp_id)) {
+          (has_temp_id && env_->GetFileIdentity(file.path, true, &id).ok() && id == temp_id)) {
         continue;
       }
       status = AddFile(file, &out, &members);
@@ -630,8 +630,8 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
     s = MakeDirectories(out_name, false);
     if (s != kZipOk) return s;
   }
-  platform::FileId existing;
-  const bool replaces = env_->GetFileId(out_name, false, &existing).ok();
+  platform::FileIdentity existing;
+  const bool replaces = env_->GetFileIdentity(out_name, false, &existing).ok();
   // The member is decoded beside its target and takes its place only when it is whole.
   std::unique_ptr<platform::FileReplacement> replacement;
   const platform::Status hs = platform::FileReplacement::Begin(

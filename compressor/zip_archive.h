@@ -150,7 +150,7 @@ class ZipArchive {
   int level_ = 5;
   uint64_t whole_file_limit_ = 64ull << 20;
   bool has_id_ = false;
-  platform::FileId id_;
+  platform::FileIdentity id_;
   // Directories that got extracted files without a sync; each is synced at the end.
   std::set<std::string> unsynced_directories_;
   ZipStatus status_ = kZipOk;

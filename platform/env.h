@@ -50,12 +50,11 @@ enum class OpenMode {
 
 enum class LockKind { kShared, kExclusive };
 
-// Which file a path names: two paths name one file exactly when their identities are equal,
-// however they are spelled (links, case, "..").
-struct FileId {
+// Which file an open file or a name reaches: two are one file when device and inode agree.
+struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
-  bool operator==(const FileId&) const = default;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // An open file. Reads and writes are positional; the object closes the file when destroyed.
@@ -76,6 +75,10 @@ class File {
   // process or another) holds a conflicting lock. Locks belong to this open, not to the process.
   virtual Status Lock(uint64_t offset, uint64_t length, LockKind kind) = 0;
   virtual Status Unlock(uint64_t offset, uint64_t length) = 0;
+  // The file this open reaches, also after its name was renamed or deleted.
+  virtual Status Identity(FileIdentity*) {
+    return Status(kErrInvalidParameter, "file identity not available");
+  }
   // Closes now and reports a failed close (the destructor closes silently).
   virtual Status Close() = 0;
 };
@@ -111,7 +114,7 @@ class Env {
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
   // The identity of what path names: with follow_links, of the file a symbolic link at path leads
   // to; without, of the link itself.
-  virtual Status GetFileId(const std::string& path, bool follow_links, FileId* id) = 0;
+  virtual Status GetFileIdentity(const std::string& path, bool follow_links, FileIdentity* id) = 0;
   // Commits a directory's entries (files created, renamed or deleted in it) to the device: after it
   // returns OK they survive a crash. An empty dir is the current directory.
   virtual Status SyncDirectory(const std::string& dir) = 0;
@@ -189,8 +192,8 @@ class EnvWrapper : public Env {
   Status RenameFile(const std::string& f, const std::string& t) override {
     return target_->RenameFile(f, t);
   }
-  Status GetFileId(const std::string& p, bool follow, FileId* id) override {
-    return target_->GetFileId(p, follow, id);
+  Status GetFileIdentity(const std::string& p, bool follow, FileIdentity* id) override {
+    return target_->GetFileIdentity(p, follow, id);
   }
   Status SyncDirectory(const std::string& d) override { return target_->SyncDirectory(d); }
   Status ResolveSymbolicLink(const std::string& p, std::string* r) override {

@@ -12,7 +12,7 @@ namespace {
 // what each change overwrites.
 class FaultFile : public File {
  public:
-  FaultFile(FaultEnv* env, std::unique_ptr<File> target, std::optional<PowerCutLog::FileId> id)
+  FaultFile(FaultEnv* env, std::unique_ptr<File> target, std::optional<PowerCutLog::FileIdentity> id)
       : env_(env), target_(std::move(target)), id_(id) {}
 
   Status Read(uint64_t offset, void* buf, size_t n, size_t* got) override {
@@ -43,6 +43,7 @@ class FaultFile : public File {
   Status Unlock(uint64_t offset, uint64_t length) override {
     return target_->Unlock(offset, length);
   }
+  Status Identity(FileIdentity* id) override { return target_->Identity(id); }
   Status Close() override { return target_->Close(); }
 
  private:
@@ -50,7 +51,7 @@ class FaultFile : public File {
 
   FaultEnv* env_;
   std::unique_ptr<File> target_;
-  std::optional<PowerCutLog::FileId> id_;
+  std::optional<PowerCutLog::FileIdentity> id_;
 };
 
 }  // namespace
@@ -104,7 +105,7 @@ Status FaultEnv::OpenFile(const std::string& p, OpenMode m, std::unique_ptr<File
     Status s = CheckWrite(false);
     if (!s.ok()) return s;
   }
-  std::optional<PowerCutLog::FileId> id;
+  std::optional<PowerCutLog::FileIdentity> id;
   if (power_cut_ != nullptr) {
     const std::string path = HostPath(p);
     const bool existed = EnvWrapper::FileExists(p);

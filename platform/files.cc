@@ -77,11 +77,11 @@ Status FileReplacement::Begin(Env& env, const std::string& target,
   if (!s.ok()) return s;
   out->reset(new FileReplacement(env, resolved, temp_path, std::move(file)));
   // A link that is replaced passes on nothing of what it leads to.
-  FileId link;
-  FileId linked;
+  FileIdentity link;
+  FileIdentity linked;
   const bool replaces_link = links == LinkAtTarget::kReplace &&
-                             env.GetFileId(resolved, false, &link).ok() &&
-                             !(env.GetFileId(resolved, true, &linked).ok() && linked == link);
+                             env.GetFileIdentity(resolved, false, &link).ok() &&
+                             !(env.GetFileIdentity(resolved, true, &linked).ok() && linked == link);
   if (!replaces_link) s = env.CopyPermissions(resolved, temp_path);
   if (!s.ok()) out->reset();
   return s;
@@ -120,9 +120,9 @@ Status FileReplacement::CommitNew(FileStep* failed_step) {
 }
 
 bool SameFile(Env& env, const std::string& a, const std::string& b) {
-  FileId id_a;
-  FileId id_b;
-  return env.GetFileId(a, true, &id_a).ok() && env.GetFileId(b, true, &id_b).ok() &&
+  FileIdentity id_a;
+  FileIdentity id_b;
+  return env.GetFileIdentity(a, true, &id_a).ok() && env.GetFileIdentity(b, true, &id_b).ok() &&
          id_a == id_b;
 }
 

@@ -197,6 +197,13 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  Status Identity(FileIdentity* id) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ErrnoStatus(errno, path_);
+    *id = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return Status::Ok();
+  }
+
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -469,7 +476,7 @@ class PosixEnv : public Env {
     return Status::Ok();
   }
 
-  Status GetFileId(const std::string& path, bool follow_links, FileId* id) override {
+  Status GetFileIdentity(const std::string& path, bool follow_links, FileIdentity* id) override {
     std::string host = HostPath(path);
     struct stat st;
     const int rc = follow_links ? ::stat(host.c_str(), &st) : ::lstat(host.c_str(), &st);

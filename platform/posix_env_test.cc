@@ -127,6 +127,24 @@ TEST_F(PosixEnvTest, LocksConflictBetweenTwoOpensOfOneFile) {
   EXPECT_TRUE(b->Lock(12, 1, LockKind::kShared).ok());
 }
 
+TEST_F(PosixEnvTest, IdentityFollowsTheFileNotItsName) {
+  std::unique_ptr<File> a;
+  ASSERT_TRUE(env_->OpenFile(dir_ + "/ID.DAT", OpenMode::kCreate, &a).ok());
+  FileIdentity open_id, named, other;
+  ASSERT_TRUE(a->Identity(&open_id).ok());
+  ASSERT_TRUE(env_->GetFileIdentity(dir_ + "/id.dat", true, &named).ok());  // any letter case
+  EXPECT_EQ(open_id, named);
+  // Renamed away and replaced: the open still reaches the old file, the name a new one.
+  ASSERT_TRUE(env_->RenameFile(dir_ + "/ID.DAT", dir_ + "/ID.SAV").ok());
+  std::unique_ptr<File> b;
+  ASSERT_TRUE(env_->OpenFile(dir_ + "/ID.DAT", OpenMode::kCreate, &b).ok());
+  ASSERT_TRUE(env_->GetFileIdentity(dir_ + "/ID.DAT", true, &other).ok());
+  EXPECT_FALSE(open_id == other);
+  ASSERT_TRUE(env_->GetFileIdentity(dir_ + "/ID.SAV", true, &named).ok());
+  EXPECT_EQ(open_id, named);
+  EXPECT_EQ(env_->GetFileIdentity(dir_ + "/NONE.DAT", true, &named).code(), kErrFileNotFound);
+}
+
 TEST_F(PosixEnvTest, AttributesFollowWritePermission) {
   WriteHostFile("RO.TXT", "x");
   uint8_t attributes = 0;

@@ -21,7 +21,7 @@ std::string WithoutTrailingSeparator(std::string dir) {
 
 }  // namespace
 
-PowerCutLog::FileId PowerCutLog::Lookup(const std::string& path) {
+PowerCutLog::FileIdentity PowerCutLog::Lookup(const std::string& path) {
   auto it = by_path_.find(path);
   if (it != by_path_.end()) return it->second;
   files_.push_back(TrackedFile{path, {}, {}});
@@ -29,7 +29,7 @@ PowerCutLog::FileId PowerCutLog::Lookup(const std::string& path) {
   return files_.size() - 1;
 }
 
-PowerCutLog::FileId PowerCutLog::Track(const std::string& path) { return Lookup(path); }
+PowerCutLog::FileIdentity PowerCutLog::Track(const std::string& path) { return Lookup(path); }
 
 Status PowerCutLog::ReadWhole(const std::string& path, std::vector<uint8_t>* out) {
   out->clear();
@@ -53,7 +53,7 @@ Status PowerCutLog::WriteWhole(const std::string& path, const std::vector<uint8_
   return s;
 }
 
-void PowerCutLog::BeforeWrite(FileId id, File* file, uint64_t offset, size_t n) {
+void PowerCutLog::BeforeWrite(FileIdentity id, File* file, uint64_t offset, size_t n) {
   Undo u;
   u.offset = offset;
   (void)file->Size(&u.old_size);
@@ -67,7 +67,7 @@ void PowerCutLog::BeforeWrite(FileId id, File* file, uint64_t offset, size_t n) 
   files_[id].undo.push_back(std::move(u));
 }
 
-void PowerCutLog::BeforeTruncate(FileId id, File* file, uint64_t size) {
+void PowerCutLog::BeforeTruncate(FileIdentity id, File* file, uint64_t size) {
   uint64_t old_size = 0;
   (void)file->Size(&old_size);
   std::vector<uint8_t> cut;
@@ -96,7 +96,7 @@ void PowerCutLog::BeforeTruncate(FileId id, File* file, uint64_t size) {
 void PowerCutLog::BeforeCreate(const std::string& path, bool existed) {
   if (existed) {
     // Emptying an existing file changes its content, not the directory.
-    FileId id = Lookup(path);
+    FileIdentity id = Lookup(path);
     Undo u;
     u.resize = true;
     (void)ReadWhole(path, &u.bytes);
@@ -106,12 +106,12 @@ void PowerCutLog::BeforeCreate(const std::string& path, bool existed) {
     return;
   }
   by_path_.erase(path);
-  FileId id = Lookup(path);
+  FileIdentity id = Lookup(path);
   dir_ops_.push_back(DirOp{DirOp::kCreate, path, "", id, std::nullopt});
 }
 
 void PowerCutLog::BeforeDelete(const std::string& path) {
-  FileId id = Lookup(path);
+  FileIdentity id = Lookup(path);
   (void)ReadWhole(path, &files_[id].content);
   files_[id].path.clear();
   by_path_.erase(path);
@@ -119,8 +119,8 @@ void PowerCutLog::BeforeDelete(const std::string& path) {
 }
 
 void PowerCutLog::BeforeRename(const std::string& from, const std::string& to) {
-  FileId id = Lookup(from);
-  std::optional<FileId> replaced;
+  FileIdentity id = Lookup(from);
+  std::optional<FileIdentity> replaced;
   if (disk_->FileExists(to)) {
     replaced = Lookup(to);
     (void)ReadWhole(to, &files_[*replaced].content);

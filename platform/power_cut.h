@@ -25,15 +25,15 @@ class PowerCutLog {
   explicit PowerCutLog(Env* disk) : disk_(disk) {}
 
   // A file, as the log follows it through renames and deletions.
-  using FileId = size_t;
+  using FileIdentity = size_t;
 
   // The id of the file now at path (a new one when the log has not met it).
-  FileId Track(const std::string& path);
+  FileIdentity Track(const std::string& path);
   // Before each change through file (the open file of id): what it overwrites is remembered.
-  void BeforeWrite(FileId id, File* file, uint64_t offset, size_t n);
-  void BeforeTruncate(FileId id, File* file, uint64_t size);
+  void BeforeWrite(FileIdentity id, File* file, uint64_t offset, size_t n);
+  void BeforeTruncate(FileIdentity id, File* file, uint64_t size);
   // After file id was synced: its changes are safe.
-  void Synced(FileId id) { files_[id].undo.clear(); }
+  void Synced(FileIdentity id) { files_[id].undo.clear(); }
 
   // Directory changes, before they are made. BeforeCreate is told whether the name existed (an
   // existing file is then emptied, a change of its content).
@@ -65,18 +65,18 @@ class PowerCutLog {
     enum Kind { kCreate, kDelete, kRename } kind;
     std::string path;  // create, delete: the name; rename: the old name
     std::string to;    // rename: the new name
-    FileId file;
-    std::optional<FileId> replaced;  // rename over an existing file
+    FileIdentity file;
+    std::optional<FileIdentity> replaced;  // rename over an existing file
   };
 
-  FileId Lookup(const std::string& path);
+  FileIdentity Lookup(const std::string& path);
   Status ReadWhole(const std::string& path, std::vector<uint8_t>* out);
   Status WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes);
   Status UndoFileChanges(TrackedFile* f, const std::vector<bool>& keep);
 
   Env* disk_;
   std::vector<TrackedFile> files_;
-  std::map<std::string, FileId> by_path_;
+  std::map<std::string, FileIdentity> by_path_;
   std::vector<DirOp> dir_ops_;
 };
 

@@ -31,6 +31,7 @@ inline constexpr int kErrConsistency = 10170;
 inline constexpr int kErrRepairFailed = 10180;
 inline constexpr int kErrNoMatch = 10200;
 inline constexpr int kErrNoKeyFound = 10210;
+inline constexpr int kErrInconsistentData = 10215;
 inline constexpr int kErrKeyNotFound = 10220;
 inline constexpr int kErrDuplicateKey = 10230;
 inline constexpr int kErrNoLargerKey = 10250;

@@ -58,7 +58,17 @@ IsamStatus Fileblock::Finish(int rc) {
 int Fileblock::BeginRead() {
   ChangedParts changed;
   int rc = station_->BeginRead(&changed);
-  if (rc == 0 && changed.any()) rc = pager_->Refresh(changed.part);
+  if (rc != 0) return rc;
+  if (changed.any()) rc = pager_->Refresh(changed.part);
+  if (rc == 0 && pager_->JournalLeft()) {
+    // A station died inside a change: its half-done change is undone under the write lock, which
+    // is never asked for while holding the read lock, before anything is read.
+    (void)station_->EndRead();
+    rc = BeginWrite();
+    if (rc == 0) rc = EndWrite(0, false);
+    return rc == 0 ? BeginRead() : rc;
+  }
+  if (rc != 0) (void)station_->EndRead();
   return rc;
 }
 
@@ -70,14 +80,22 @@ void Fileblock::EndRead() {
 int Fileblock::BeginWrite() {
   ChangedParts changed;
   int rc = station_->BeginWrite(&changed);
-  if (rc == 0 && changed.any()) rc = pager_->Refresh(changed.part);
+  if (rc != 0) return rc;
+  if (changed.any()) rc = pager_->Refresh(changed.part);
+  // The journal of a station that died inside a change: undo that change before making another.
+  if (rc == 0 && pager_->JournalLeft()) {
+    rc = pager_->RecoverLeftJournal();
+    recovered_ = rc == 0;
+  }
+  if (rc != 0) (void)station_->EndWrite(ChangedParts{});
   return rc;
 }
 
 int Fileblock::EndWrite(int rc, bool changed) {
   ChangedParts mine;
-  if (changed && pager_->save_mode()) {
-    // A failed operation in save mode was undone on disk: the other stations re-read everything.
+  if (recovered_ || (changed && pager_->save_mode())) {
+    // A failed operation in save mode was undone on disk, or a dead station's change was: the
+    // other stations re-read everything.
     mine.part.assign(key_count() + 1, true);
   } else if (changed && rc == 0) {
     mine.part = pager_->last_changed();
@@ -86,6 +104,7 @@ int Fileblock::EndWrite(int rc, bool changed) {
   // back (with OpenFlag 0) before the lock is released.
   if (rc == 0 && options_.network && !pager_->save_mode()) rc = pager_->Flush();
   pager_->EndRead();
+  recovered_ = false;
   int released = station_->EndWrite(mine);
   return rc != 0 ? rc : released;
 }
@@ -177,10 +196,17 @@ IsamStatus Fileblock::ReadRecord(int32_t ref, Record* image) {
 }
 
 int32_t Fileblock::UsedRecords() {
-  if (Precheck(false) != 0 || BeginRead() != 0) return 0;
-  int32_t used = pager_->data_header().slot_count - pager_->data_header().free_count;
+  int32_t used = 0;
+  return CountRecords(&used).ok() ? used : 0;
+}
+
+IsamStatus Fileblock::CountRecords(int32_t* count) {
+  int rc = Precheck(false);
+  if (rc == 0) rc = BeginRead();
+  if (rc != 0) return IsamStatus(rc);
+  *count = pager_->data_header().slot_count - pager_->data_header().free_count;
   EndRead();
-  return used;
+  return IsamStatus::Ok();
 }
 
 IsamStatus Fileblock::Position(int rc, int k, std::string* key, int32_t* ref) {

@@ -71,8 +71,8 @@ class Fileblock;
 class Store {
  public:
   // InitStore: network type 0 (none), 1 (NetWare) or 2 (MS-Net); a page buffer of that many bytes
-  // (negative as 0). 10000 when the buffer cannot hold the pages of one operation, 10310 for a
-  // network type this host cannot provide (NetWare).
+  // (negative as 0). 10000 when the buffer cannot hold the pages of one operation, 10310 for an
+  // unknown network type. Both network types lock through the host's byte-range locks.
   static IsamStatus Init(platform::Env* env, int network_type, int64_t page_buffer_bytes,
                          std::unique_ptr<Store>* store);
 
@@ -81,7 +81,8 @@ class Store {
 
   // Creates empty DAT and IX files for name (a path without extension), deleting old DAT, IX and
   // DIA files first. 10020 record length below 21, 10050 more than 100 indexes, 10055 a key length
-  // outside 1-30, 9500 + DOS error when a file cannot be written.
+  // outside 1-30, 9500 + DOS error when a file cannot be written, 10140 while the old fileblock is
+  // open or a rebuild runs from its SAV.
   IsamStatus CreateFileblock(const std::string& name, const FileblockSpec& shape);
   // Opens name's fileblock, replaying a journal left in its dialog file. 9903 no data file; 10010
   // the data file is marked open (a crash outside save mode), the index is missing, or a journal
@@ -97,7 +98,9 @@ class Store {
                            std::unique_ptr<Fileblock>* fileblock);
   // Copies every record in use into a fresh data file (the old one kept as SAV meanwhile), builds
   // every index from them and opens the result. 10465 when SAV and DAT both exist, 10410 when
-  // neither does; with SAV alone an interrupted run starts over from it.
+  // neither does; with SAV alone an interrupted run starts over from it. The fileblock is held
+  // exclusively throughout: 10140 while anyone has it open (or another rebuild runs), and 10215,
+  // with every file left as it was, when the old data file is not one of this record length.
   IsamStatus RebuildFileblock(const std::string& name, const FileblockSpec& shape,
                               const OpenOptions& options, const ProgressFn& progress,
                               std::unique_ptr<Fileblock>* fileblock);
@@ -108,6 +111,11 @@ class Store {
                                  std::unique_ptr<Fileblock>* fileblock);
 
  private:
+  // OpenFileblock with the data file already open and its share-mode byte locked as the options
+  // ask.
+  IsamStatus OpenWithDataFile(const std::string& name, const OpenOptions& options,
+                              std::unique_ptr<platform::File> dat,
+                              std::unique_ptr<Fileblock>* fileblock);
   Store(platform::Env* env, int network_type, size_t cache_bytes)
       : env_(env), network_type_(network_type), cache_bytes_(cache_bytes) {}
   IsamStatus Restructure(const std::string& name, const FileblockSpec& shape,
@@ -141,6 +149,8 @@ class Fileblock {
   IsamStatus ReadRecord(int32_t ref, Record* image);
   // Records in use (0 when the fileblock cannot be read).
   int32_t UsedRecords();
+  // Records in use, with the status of the read (10332 when another station's lock stays).
+  IsamStatus CountRecords(int32_t* count);
 
   // The first entry of index k whose key is >= key; 10210 when there is none.
   IsamStatus SearchKey(int k, const std::string& key, std::string* found_key, int32_t* ref);
@@ -188,6 +198,7 @@ class Fileblock {
   OpenOptions options_;
   std::vector<Cursor> cursors_;  // 1-based
   bool closed_ = false;
+  bool recovered_ = false;  // a dead station's change was undone under the current write lock
 };
 
 }  // namespace isam

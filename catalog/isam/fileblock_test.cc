@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <iterator>
 #include <random>
 
@@ -432,6 +434,156 @@ TEST_F(FileblockTest, InterruptedRebuildResumesFromSaveFile) {
   IsamStatus s = store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_);
   ASSERT_TRUE(s.ok()) << s.code();
   EXPECT_EQ(fb_->UsedRecords(), 120);
+  ExpectSound();
+}
+
+// What a rebuild, reorganization or creation meets while the fileblock is in use: it refuses
+// (10140) and every file stays as it was.
+TEST_F(FileblockTest, RestructuringRefusesAFileblockInUse) {
+  Create();
+  Open(false);
+  for (int i = 0; i < 20; ++i) Add({"U" + std::to_string(i)});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  const std::vector<uint8_t> dat = ReadHostFile(dir_.File("TARVOLIN.DAT"));
+  const std::vector<uint8_t> ix = ReadHostFile(dir_.File("TARVOLIN.IX"));
+  OpenOptions network = TestOptions(true);
+  network.network = true;
+  OpenOptions read_only = TestOptions(true);
+  read_only.read_only = true;
+  const ConvertFn keep = [](const Record& old_image, Record* image) {
+    *image = old_image;
+    return true;
+  };
+  for (const OpenOptions& user : {TestOptions(true), TestOptions(false), network, read_only}) {
+    std::unique_ptr<Fileblock> other;
+    IsamStatus s = store_->OpenFileblock(name_, user, &other);
+    ASSERT_TRUE(s.ok()) << s.code();
+    std::unique_ptr<Fileblock> fb;
+    EXPECT_EQ(store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb).code(),
+              kErrAccess);
+    EXPECT_EQ(store_->ReorganizeFileblock(name_, TestSpec(), testing::kRecordLength, keep,
+                                          TestOptions(), nullptr, &fb)
+                  .code(),
+              kErrAccess);
+    EXPECT_EQ(store_->CreateFileblock(name_, TestSpec()).code(), kErrAccess);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.SAV")));
+    EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.DAT")), dat);
+    EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.IX")), ix);
+    EXPECT_EQ(other->UsedRecords(), 20);
+  }
+  // A rebuild running from the save file (its lock held by another open): a second one does not
+  // start over from it, nothing creates a new catalog beside it, and nobody opens the fileblock.
+  std::filesystem::rename(dir_.File("TARVOLIN.DAT"), dir_.File("TARVOLIN.SAV"));
+  std::unique_ptr<platform::File> running;
+  ASSERT_TRUE(platform::Env::Default()
+                  ->OpenFile(dir_.File("TARVOLIN.SAV"), platform::OpenMode::kReadWrite, &running)
+                  .ok());
+  ASSERT_TRUE(running->Lock(kLockBase, 1, platform::LockKind::kExclusive).ok());
+  EXPECT_EQ(store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_).code(),
+            kErrAccess);
+  EXPECT_EQ(store_->CreateFileblock(name_, TestSpec()).code(), kErrAccess);
+  EXPECT_EQ(store_->OpenFileblock(name_, TestOptions(), &fb_).code(), kErrFileNotFound);
+  EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.SAV")), dat);
+  EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.IX")), ix);
+  running.reset();
+  IsamStatus s = store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_);
+  ASSERT_TRUE(s.ok()) << s.code();
+  EXPECT_EQ(fb_->UsedRecords(), 20);
+}
+
+// A rebuild reads only a data file of its record length whose counts fit the file: swapped data
+// and index files, or any other file in the data file's place, are refused before anything changes.
+TEST_F(FileblockTest, RebuildRefusesAFileThatIsNotADataFile) {
+  Create();
+  Open(false);
+  for (int i = 0; i < 40; ++i) Add({"D" + std::to_string(i)});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  const std::vector<uint8_t> dat = ReadHostFile(dir_.File("TARVOLIN.DAT"));
+  const std::vector<uint8_t> ix = ReadHostFile(dir_.File("TARVOLIN.IX"));
+  auto with_header = [&](const DataHeader& h) {
+    std::vector<uint8_t> bytes = dat;
+    EncodeDataHeader(h, bytes.data());
+    return bytes;
+  };
+  const DataHeader good = DecodeDataHeader(dat.data());
+  DataHeader too_many = good;
+  too_many.slot_count = good.slot_count + 1;
+  DataHeader other_length = good;
+  other_length.record_length = 658;
+  DataHeader bad_free = good;
+  bad_free.free_count = 3;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> in_dat;
+    std::vector<uint8_t> in_ix;
+  };
+  const Case cases[] = {
+      {"swapped data and index files", ix, dat},
+      {"more slots than the file holds", with_header(too_many), ix},
+      {"another record length", with_header(other_length), ix},
+      {"free count without a free chain", with_header(bad_free), ix},
+      {"a few bytes", {1, 2, 3, 4, 5}, ix},
+  };
+  for (const Case& c : cases) {
+    WriteHostFile(dir_.File("TARVOLIN.DAT"), c.in_dat);
+    WriteHostFile(dir_.File("TARVOLIN.IX"), c.in_ix);
+    EXPECT_EQ(store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_).code(),
+              kErrInconsistentData)
+        << c.what;
+    EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.DAT")), c.in_dat) << c.what;
+    EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.IX")), c.in_ix) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.SAV"))) << c.what;
+  }
+  // Put back in order, the files rebuild.
+  WriteHostFile(dir_.File("TARVOLIN.DAT"), dat);
+  IsamStatus s = store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb_);
+  ASSERT_TRUE(s.ok()) << s.code();
+  EXPECT_EQ(fb_->UsedRecords(), 40);
+  ExpectSound();
+}
+
+// An Env that runs a callback once, right after the data file is opened and before the opener
+// gets to lock it: a rebuild that runs to its end in that moment.
+class RebuildBetweenOpenAndLockEnv : public platform::EnvWrapper {
+ public:
+  RebuildBetweenOpenAndLockEnv(platform::Env* target, std::function<void()> between)
+      : EnvWrapper(target), between_(std::move(between)) {}
+  platform::Status OpenFile(const std::string& p, platform::OpenMode m,
+                            std::unique_ptr<platform::File>* f) override {
+    platform::Status s = EnvWrapper::OpenFile(p, m, f);
+    if (s.ok() && between_ && p.ends_with(".DAT")) std::exchange(between_, nullptr)();
+    return s;
+  }
+
+ private:
+  std::function<void()> between_;
+};
+
+TEST_F(FileblockTest, AnOpenerNeverLocksADataFileARebuildReplaced) {
+  Create();
+  Open(false);
+  for (int i = 0; i < 10; ++i) Add({"R" + std::to_string(i)});
+  ASSERT_TRUE(fb_->Close().ok());
+  fb_.reset();
+  RebuildBetweenOpenAndLockEnv env(platform::Env::Default(), [&] {
+    std::unique_ptr<Fileblock> rebuilt;
+    ASSERT_TRUE(store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &rebuilt).ok());
+    int32_t ref = 0;
+    ASSERT_TRUE(rebuilt->AddRecord(MakeRecord({"AFTER"}), &ref).ok());
+  });
+  std::unique_ptr<Store> store;
+  ASSERT_TRUE(Store::Init(&env, 0, 1 << 20, &store).ok());
+  IsamStatus s = store->OpenFileblock(name_, TestOptions(), &fb_);
+  ASSERT_TRUE(s.ok()) << s.code();
+  // The open reached the rebuilt file, not the old one the rebuild deleted.
+  EXPECT_EQ(fb_->UsedRecords(), 11);
+  int32_t ref = 0;
+  ASSERT_TRUE(fb_->AddRecord(MakeRecord({"LATER"}), &ref).ok());
+  ASSERT_TRUE(fb_->Close().ok());
+  Open();
+  EXPECT_EQ(fb_->UsedRecords(), 12);
   ExpectSound();
 }
 

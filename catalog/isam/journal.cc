@@ -82,7 +82,7 @@ bool JournalPending(const std::vector<uint8_t>& content, const FileHeaders& h) {
 }
 
 int RecoverJournal(platform::File* dat, platform::File* ix, platform::File* dia,
-                   const std::vector<uint8_t>& content, FileHeaders* h) {
+                   const std::vector<uint8_t>& content, FileHeaders* h, uint64_t journal_offset) {
   std::vector<JournalRecord> records;
   bool pending = false;
   if (content.size() > 1 &&
@@ -107,7 +107,7 @@ int RecoverJournal(platform::File* dat, platform::File* ix, platform::File* dia,
   }
   // Emptied only once the files are whole again: a crash before this point leaves the journal for
   // the next open, and replaying it a second time gives the same files.
-  if (!dia->Truncate(1).ok() || !dia->Sync().ok()) return kErrRepairFailed;
+  if (!dia->Truncate(journal_offset).ok() || !dia->Sync().ok()) return kErrRepairFailed;
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "catalog/isam/fileblock.h"
 #include "catalog/isam/test_util.h"
@@ -23,16 +24,18 @@ OpenOptions NetOptions(bool save_mode) {
   return o;
 }
 
-class NetTest : public ::testing::TestWithParam<bool> {
+// Parameters: the network type (1 NetWare, 2 MS-Net; both on the host's locks) and save mode.
+class NetTest : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
+  static bool SaveMode() { return std::get<1>(GetParam()); }
   void SetUp() override {
-    ASSERT_TRUE(Store::Init(&env_, 2, 1 << 20, &store_).ok());
+    ASSERT_TRUE(Store::Init(&env_, std::get<0>(GetParam()), 1 << 20, &store_).ok());
     name_ = dir_.File("TARVOLIN");
     ASSERT_TRUE(store_->CreateFileblock(name_, TestSpec()).ok());
   }
   std::unique_ptr<Fileblock> OpenStation() {
     std::unique_ptr<Fileblock> fb;
-    IsamStatus s = store_->OpenFileblock(name_, NetOptions(GetParam()), &fb);
+    IsamStatus s = store_->OpenFileblock(name_, NetOptions(SaveMode()), &fb);
     EXPECT_TRUE(s.ok()) << s.code();
     return fb;
   }
@@ -77,7 +80,7 @@ TEST_P(NetTest, StationsSeeEachOthersChanges) {
   ASSERT_TRUE(b->Close().ok());
   // Closed cleanly: a single-station open works and finds everything.
   std::unique_ptr<Fileblock> solo;
-  IsamStatus s = store_->OpenFileblock(name_, testing::TestOptions(GetParam()), &solo);
+  IsamStatus s = store_->OpenFileblock(name_, testing::TestOptions(SaveMode()), &solo);
   ASSERT_TRUE(s.ok()) << s.code();
   ASSERT_TRUE(solo->Verify(&report).ok());
   EXPECT_TRUE(report.sound);
@@ -87,14 +90,14 @@ TEST_P(NetTest, StationsSeeEachOthersChanges) {
 TEST_P(NetTest, SharingModesKeepStationKindsApart) {
   auto a = OpenStation();
   std::unique_ptr<Fileblock> solo;
-  EXPECT_EQ(store_->OpenFileblock(name_, testing::TestOptions(GetParam()), &solo).code(),
+  EXPECT_EQ(store_->OpenFileblock(name_, testing::TestOptions(SaveMode()), &solo).code(),
             kErrAccess);
   a.reset();
-  ASSERT_TRUE(store_->OpenFileblock(name_, testing::TestOptions(GetParam()), &solo).ok());
+  ASSERT_TRUE(store_->OpenFileblock(name_, testing::TestOptions(SaveMode()), &solo).ok());
   std::unique_ptr<Fileblock> net;
-  EXPECT_EQ(store_->OpenFileblock(name_, NetOptions(GetParam()), &net).code(), kErrAccess);
+  EXPECT_EQ(store_->OpenFileblock(name_, NetOptions(SaveMode()), &net).code(), kErrAccess);
   std::unique_ptr<Fileblock> second;
-  EXPECT_EQ(store_->OpenFileblock(name_, testing::TestOptions(GetParam()), &second).code(),
+  EXPECT_EQ(store_->OpenFileblock(name_, testing::TestOptions(SaveMode()), &second).code(),
             kErrAccess);
 }
 
@@ -106,9 +109,9 @@ TEST_P(NetTest, FiftyStationsAtMost) {
     ASSERT_TRUE(stations.back());
   }
   std::unique_ptr<Fileblock> extra;
-  EXPECT_EQ(store_->OpenFileblock(name_, NetOptions(GetParam()), &extra).code(), 10306);
+  EXPECT_EQ(store_->OpenFileblock(name_, NetOptions(SaveMode()), &extra).code(), 10306);
   stations.pop_back();
-  EXPECT_TRUE(store_->OpenFileblock(name_, NetOptions(GetParam()), &extra).ok());
+  EXPECT_TRUE(store_->OpenFileblock(name_, NetOptions(SaveMode()), &extra).ok());
 }
 
 TEST_P(NetTest, HeldWriteLockMakesChangesWaitThenFail) {
@@ -131,7 +134,18 @@ TEST_P(NetTest, HeldWriteLockMakesChangesWaitThenFail) {
   EXPECT_TRUE(a->AddRecord(MakeRecord({"W"}), &ref).ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveAndSpeed, NetTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(NetworkTypes, NetTest,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()));
+
+TEST(NetInitTest, BothNetworkTypesInitialiseAndOthersAreRefused) {
+  std::unique_ptr<Store> store;
+  for (int type : {0, 1, 2}) {
+    ASSERT_TRUE(Store::Init(platform::Env::Default(), type, 1 << 20, &store).ok()) << type;
+    EXPECT_EQ(store->network_type(), type);
+  }
+  EXPECT_EQ(Store::Init(platform::Env::Default(), 3, 1 << 20, &store).code(), kErrNetworkInit);
+  EXPECT_EQ(Store::Init(platform::Env::Default(), -1, 1 << 20, &store).code(), kErrNetworkInit);
+}
 
 // A station dying inside a change in save mode leaves its journal after the network area; the next
 // station to open alone replays it.

@@ -625,4 +625,31 @@ int Pager::Flush() {
   return 0;
 }
 
+bool Pager::JournalLeft() {
+  uint64_t size = 0;
+  return options_.save_mode && dia_ != nullptr && options_.journal_offset > 1 &&
+         dia_->Size(&size).ok() && size > options_.journal_offset;
+}
+
+int Pager::RecoverLeftJournal() {
+  if (!JournalLeft()) return 0;
+  uint64_t size = 0;
+  if (!dia_->Size(&size).ok()) return kErrReadFile;
+  // Presented as a dialog file whose journal starts at offset 1.
+  std::vector<uint8_t> content(1 + size - options_.journal_offset, 0);
+  size_t got = 0;
+  if (!ReadExact(dia_.get(), options_.journal_offset, content.data() + 1, content.size() - 1,
+                 &got) ||
+      got != content.size() - 1) {
+    return kErrReadFile;
+  }
+  FileHeaders h{data_header_, key_headers_, key_lens_, key_offsets_};
+  int rc = RecoverJournal(dat_.get(), ix_.get(), dia_.get(), content, &h, options_.journal_offset);
+  if (rc != 0) return rc;
+  uint64_t ix_size = 0;
+  if (!ix_->Size(&ix_size).ok()) return kErrReadFile;
+  rows_on_disk_ = static_cast<int32_t>(ix_size / row_length_);
+  return Refresh(std::vector<bool>(key_count() + 1, true));
+}
+
 }  // namespace isam

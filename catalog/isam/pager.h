@@ -45,9 +45,11 @@ bool JournalPending(const std::vector<uint8_t>& content, const FileHeaders& h);
 // headers describe and synced, and *h is read again; then the journal is emptied. The files are
 // as they were before the operation the journal guarded. A journal that guards nothing (see
 // ReadJournal) is only emptied. 10010 when the journal cannot be read (the data file is whole and
-// the index is rebuilt from it), 10180 when the files cannot be written.
+// the index is rebuilt from it), 10180 when the files cannot be written. The dialog file is cut
+// back to journal_offset: 1, or the end of a network area that stays.
 int RecoverJournal(platform::File* dat, platform::File* ix, platform::File* dia,
-                   const std::vector<uint8_t>& content, FileHeaders* h);
+                   const std::vector<uint8_t>& content, FileHeaders* h,
+                   uint64_t journal_offset = 1);
 
 struct PagerOptions {
   bool save_mode = true;
@@ -132,6 +134,14 @@ class Pager {
   // Forgets what another station changed: re-reads the data header (part 0) and, for each flagged
   // index, its key header, dropping its cached pages. 10070 when a header cannot be read.
   int Refresh(const std::vector<bool>& parts);
+
+  // On a network in save mode: whether the dialog file holds a journal after the network area.
+  // Seen while this station holds a lock, it is the journal of a station that died inside a
+  // change (a live one holds the write lock until its journal is emptied).
+  bool JournalLeft();
+  // Under the write lock: replays such a journal, so the files are as they were before the dead
+  // station's change, and forgets every cached header and page. 10180 when it cannot be replayed.
+  int RecoverLeftJournal();
 
  private:
   struct Entry {

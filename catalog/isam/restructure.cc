@@ -112,6 +112,14 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& shap
   const bool have_sav = env_->FileExists(sav_path);
   if (have_dat && have_sav) return IsamStatus(kErrSaveFileExists);
   if (!have_dat && !have_sav) return IsamStatus(kErrDataFileNotFound);
+  // The old data file (or the save file of an interrupted run) is held exclusively for the whole
+  // run, and checked before anything is changed.
+  std::unique_ptr<platform::File> sav;
+  rc = OpenLockedDataFile(env_, have_dat ? dat_path : sav_path, platform::OpenMode::kReadWrite,
+                          platform::LockKind::kExclusive, &sav);
+  if (rc == kErrFileNotFound) rc = kErrAccess;  // another rebuild took it away meanwhile
+  if (rc == 0) rc = CheckDataFile(sav.get(), old_record_length);
+  if (rc != 0) return IsamStatus(rc);
   platform::Status s;
   if (have_dat && (rc = RenameDurably(env_, dat_path, sav_path)) != 0) return IsamStatus(rc);
   // A journal in the dialog file belongs to the old files: it has no meaning for the new ones.
@@ -120,9 +128,8 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& shap
   }
   if ((rc = WriteEmptyFiles(env_, tmp_path, ix_path, shape)) != 0) return IsamStatus(rc);
 
-  std::unique_ptr<platform::File> sav, tmp, ix;
-  if (!(s = env_->OpenFile(sav_path, platform::OpenMode::kRead, &sav)).ok() ||
-      !(s = env_->OpenFile(tmp_path, platform::OpenMode::kReadWrite, &tmp)).ok() ||
+  std::unique_ptr<platform::File> tmp, ix;
+  if (!(s = env_->OpenFile(tmp_path, platform::OpenMode::kReadWrite, &tmp)).ok() ||
       !(s = env_->OpenFile(ix_path, platform::OpenMode::kReadWrite, &ix)).ok()) {
     return IsamStatus(DosError(s));
   }
@@ -223,12 +230,17 @@ IsamStatus Store::Restructure(const std::string& name, const FileblockSpec& shap
   if (!ix->Truncate(uint64_t(rows) * row_length).ok() || !ix->Sync().ok()) {
     return IsamStatus(kErrWriteFile);
   }
-  sav.reset();
-  tmp.reset();
   ix.reset();
+  // The new data file is held exclusively from before it takes the data file's name until the
+  // rebuilt fileblock is open, so no station comes between.
+  if (!tmp->Lock(kShareModeOffset, 1, platform::LockKind::kExclusive).ok()) {
+    return IsamStatus(kErrAccess);
+  }
   if ((rc = RenameDurably(env_, tmp_path, dat_path)) != 0) return IsamStatus(rc);
   if (!(s = env_->DeleteFile(sav_path)).ok()) return IsamStatus(DosError(s));
   if ((rc = SyncDirectoryOf(env_, name)) != 0) return IsamStatus(rc);
-  return OpenFileblock(name, options, fileblock);
+  sav.reset();
+  if (!tmp->Lock(kShareModeOffset, 1, ShareKind(options)).ok()) return IsamStatus(kErrAccess);
+  return OpenWithDataFile(name, options, std::move(tmp), fileblock);
 }
 }  // namespace isam

@@ -1,5 +1,6 @@
 // Creating and opening fileblocks.
 #include <memory>
+#include <utility>
 
 #include "catalog/isam/fileblock.h"
 #include "catalog/isam/store_files.h"
@@ -15,7 +16,8 @@ IsamStatus Store::Init(platform::Env* env, int network_type, int64_t page_buffer
                        std::unique_ptr<Store>* store) {
   if (page_buffer_bytes < 0) page_buffer_bytes = 0;
   if (static_cast<uint64_t>(page_buffer_bytes) < kMinPageBuffer) return IsamStatus(kErrPageBuffer);
-  if (network_type == 1 || network_type < 0 || network_type > 2) return IsamStatus(kErrNetworkInit);
+  // Both network types run on the host's byte-range locks, which also reach NFS and SMB servers.
+  if (network_type < 0 || network_type > 2) return IsamStatus(kErrNetworkInit);
   store->reset(new Store(env, network_type, static_cast<size_t>(page_buffer_bytes)));
   return IsamStatus::Ok();
 }
@@ -23,6 +25,14 @@ IsamStatus Store::Init(platform::Env* env, int network_type, int64_t page_buffer
 IsamStatus Store::CreateFileblock(const std::string& name, const FileblockSpec& shape) {
   int rc = CheckSpec(shape);
   if (rc != 0) return IsamStatus(rc);
+  // Old files are replaced only when nobody uses them: no station has them open and no rebuild
+  // runs from the save file. The locks are held until the old files are gone.
+  std::unique_ptr<platform::File> old_dat, old_sav;
+  for (auto [ext, held] : {std::pair{"DAT", &old_dat}, std::pair{"SAV", &old_sav}}) {
+    rc = OpenLockedDataFile(env_, WithExt(name, ext), platform::OpenMode::kReadWrite,
+                            platform::LockKind::kExclusive, held);
+    if (rc != 0 && rc != kErrFileNotFound) return IsamStatus(rc);
+  }
   for (const char* ext : {"IX", "DIA", "DAT"}) {
     if ((rc = DeleteIfPresent(env_, WithExt(name, ext))) != 0) return IsamStatus(rc);
   }
@@ -32,25 +42,23 @@ IsamStatus Store::CreateFileblock(const std::string& name, const FileblockSpec& 
   return IsamStatus(rc);
 }
 
-namespace {
-
-// The byte of the data file whose lock tells how the fileblock is shared: held shared by every
-// network station (and by read-only opens) and exclusively outside network mode, so a station of
-// one kind cannot open a fileblock that one of the other kind (or, outside network mode, anyone)
-// has open.
-constexpr uint64_t kShareModeOffset = kLockBase;
-
-}  // namespace
-
 IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& options,
                                 std::unique_ptr<Fileblock>* fileblock) {
   const bool read_only = options.read_only || options.all_read_only;
   const auto mode = read_only ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
-  const std::string dat_path = WithExt(name, "DAT");
-  if (!env_->FileExists(dat_path)) return IsamStatus(kErrFileNotFound);
-  std::unique_ptr<platform::File> dat, ix, dia;
-  platform::Status s = env_->OpenFile(dat_path, mode, &dat);
-  if (!s.ok()) return IsamStatus(DosError(s));
+  std::unique_ptr<platform::File> dat;
+  int rc = OpenLockedDataFile(env_, WithExt(name, "DAT"), mode, ShareKind(options), &dat);
+  if (rc != 0) return IsamStatus(rc);
+  return OpenWithDataFile(name, options, std::move(dat), fileblock);
+}
+
+IsamStatus Store::OpenWithDataFile(const std::string& name, const OpenOptions& options,
+                                   std::unique_ptr<platform::File> dat,
+                                   std::unique_ptr<Fileblock>* fileblock) {
+  const bool read_only = options.read_only || options.all_read_only;
+  const auto mode = read_only ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
+  std::unique_ptr<platform::File> ix, dia;
+  platform::Status s;
   FileHeaders h;
   int rc = 0;
   {
@@ -67,9 +75,6 @@ IsamStatus Store::OpenFileblock(const std::string& name, const OpenOptions& opti
   if ((rc = CheckDataHeader(h.data, std::nullopt, options.record_length)) != 0) {
     return IsamStatus(rc);
   }
-  const auto share = options.network || read_only ? platform::LockKind::kShared
-                                                  : platform::LockKind::kExclusive;
-  if (!dat->Lock(kShareModeOffset, 1, share).ok()) return IsamStatus(kErrAccess);
 
   const std::string dia_path = WithExt(name, "DIA");
   std::unique_ptr<Station> station;

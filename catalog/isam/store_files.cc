@@ -81,4 +81,46 @@ int WriteEmptyFiles(platform::Env* env, const std::string& dat_path, const std::
   return 0;
 }
 
+platform::LockKind ShareKind(const OpenOptions& options) {
+  return options.network || options.read_only || options.all_read_only
+             ? platform::LockKind::kShared
+             : platform::LockKind::kExclusive;
+}
+
+int OpenLockedDataFile(platform::Env* env, const std::string& path, platform::OpenMode mode,
+                       platform::LockKind kind, std::unique_ptr<platform::File>* out) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!env->FileExists(path)) return kErrFileNotFound;
+    std::unique_ptr<platform::File> f;
+    platform::Status s = env->OpenFile(path, mode, &f);
+    if (s.code() == platform::kErrFileNotFound) continue;
+    if (!s.ok()) return DosError(s);
+    if (!f->Lock(kShareModeOffset, 1, kind).ok()) return kErrAccess;
+    platform::FileIdentity held, named;
+    s = f->Identity(&held);
+    const bool known = s.ok() || s.code() != platform::kErrInvalidParameter;
+    if (!known || (s.ok() && env->GetFileIdentity(path, true, &named).ok() && held == named)) {
+      *out = std::move(f);
+      return 0;
+    }
+  }
+  return kErrAccess;
+}
+
+int CheckDataFile(platform::File* f, int32_t record_length) {
+  uint64_t size = 0;
+  uint8_t raw[kDataHeaderSize];
+  size_t got = 0;
+  if (!f->Size(&size).ok() || !f->Read(0, raw, sizeof raw, &got).ok()) return kErrReadFile;
+  if (got != sizeof raw) return kErrInconsistentData;
+  const DataHeader h = DecodeDataHeader(raw);
+  const bool fits = h.record_length == record_length && size >= uint64_t(record_length) &&
+                    h.slot_count >= 0 && uint64_t(h.slot_count) + 1 <= size / record_length &&
+                    h.free_count >= 0 && h.free_count <= h.slot_count &&
+                    h.first_free >= kNoLink && h.first_free <= h.slot_count &&
+                    (h.first_free == kNoLink) == (h.free_count == 0) &&
+                    (h.key_count & 0xFF) <= kMaxKeys;
+  return fits ? 0 : kErrInconsistentData;
+}
+
 }  // namespace isam

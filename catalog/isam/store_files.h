@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,5 +45,24 @@ int CheckDataHeader(const DataHeader& h, std::optional<uint64_t> file_size,
 // and synced; 0 or the DOS error.
 int WriteEmptyFiles(platform::Env* env, const std::string& dat_path, const std::string& ix_path,
                     const FileblockSpec& shape);
+
+// The byte of the data file whose lock tells how the fileblock is shared: held shared by every
+// network station (and by read-only opens) and exclusively outside network mode and by a rebuild
+// or reorganization, so a station of one kind cannot open a fileblock that one of the other kind
+// (or, outside network mode, anyone) has open, and nothing replaces the files of a fileblock in use.
+inline constexpr uint64_t kShareModeOffset = kLockBase;
+
+// How an open with these options holds the share-mode byte.
+platform::LockKind ShareKind(const OpenOptions& options);
+
+// Opens path (a data or save file) and takes its share-mode byte as kind, making sure the lock
+// sits on the file the name reaches now: a rebuild that ended meanwhile put a new file there.
+// 9903 when there is no such file, 10140 when the fileblock is in use in a conflicting way.
+int OpenLockedDataFile(platform::Env* env, const std::string& path, platform::OpenMode mode,
+                       platform::LockKind kind, std::unique_ptr<platform::File>* out);
+
+// The data file (or save file) a rebuild reads must be one: a header of the expected record length
+// whose counts fit the file's size. 10215 otherwise.
+int CheckDataFile(platform::File* f, int32_t record_length);
 
 }  // namespace isam

@@ -59,6 +59,7 @@ class NoSyncEnv : public platform::EnvWrapper {
       return f_->Lock(o, l, k);
     }
     platform::Status Unlock(uint64_t o, uint64_t l) override { return f_->Unlock(o, l); }
+    platform::Status Identity(platform::FileIdentity* id) override { return f_->Identity(id); }
     platform::Status Close() override { return f_->Close(); }
 
    private:

@@ -9,16 +9,20 @@
 
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_record.h"
+#include "config/settings.h"
+#include "config/settings_file.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/path.h"
 
 namespace catalog_tool {
 namespace {
 
 constexpr const char* kProgram = "tarvolin-catalog: ";
 constexpr const char* kUsage =
-    "usage: tarvolin-catalog [--dir DIR] [--speed] create | import FILE | export [--index N] "
-    "[--prefix TEXT] | delete REF | update REF FILE | verify | rebuild";
+    "usage: tarvolin-catalog [--dir DIR] [--speed] [--network none|novell|msnet] create | "
+    "import FILE | export [--index N] [--prefix TEXT] | delete REF | update REF FILE | verify | "
+    "rebuild";
 constexpr int64_t kPageBuffer = 16 << 20;
 constexpr size_t kColumns = 15;
 
@@ -27,6 +31,24 @@ struct Failure {
   int code = 0;
   std::string text;
 };
+
+// The catalog is in use or locked elsewhere: nothing was done, and a later try may succeed.
+bool InUse(int code) {
+  return code == isam::kErrAccess || code == isam::kErrRetryBudget || isam::ErrorClass(code) == 2;
+}
+
+// The network type a --network value names; false for any other text.
+bool ParseNetworkType(const std::string& text, int* type) {
+  const std::pair<const char*, int> names[] = {
+      {"none", config::kNoNet}, {"novell", config::kNovell}, {"msnet", config::kMsNet}};
+  for (const auto& [name, value] : names) {
+    if (text == name) {
+      *type = value;
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string StoreText(int code) {
   switch (code) {
@@ -131,6 +153,13 @@ class Tool {
       } else if (args[i] == "--speed") {
         options_.save_mode = false;
         ++i;
+      } else if (args[i] == "--network" && i + 1 < args.size()) {
+        int type = 0;
+        if (!ParseNetworkType(args[i + 1], &type)) {
+          return Fail(failure, "--network takes none, novell or msnet");
+        }
+        network_type_ = type;
+        i += 2;
       } else {
         return Fail(failure, kUsage);
       }
@@ -140,7 +169,9 @@ class Tool {
     if (!env_->DirectoryExists(dir_)) return Fail(failure, "no directory " + Host(dir_));
     const std::string command = args[i];
     std::vector<std::string> rest(args.begin() + i + 1, args.end());
-    if (!isam::Store::Init(env_, 0, kPageBuffer, &store_).ok()) {
+    if (network_type_ < 0) network_type_ = IniNetworkType();
+    options_.network = network_type_ != config::kNoNet;
+    if (!isam::Store::Init(env_, network_type_, kPageBuffer, &store_).ok()) {
       return Fail(failure, "no memory for the page buffer");
     }
     bool ok;
@@ -178,6 +209,20 @@ class Tool {
     return false;
   }
   std::string Host(const std::string& path) { return platform::Cp437ToUtf8(path); }
+
+  // NetworkType of the TARVOLIN.INI beside the catalog; NONET when there is none to read.
+  int IniNetworkType() {
+    const std::string path = platform::AddTrailingSeparator(dir_) + config::kSettingsFileName;
+    std::string text;
+    if (!env_->FileExists(path) || !platform::ReadFileToString(*env_, path, &text).ok()) {
+      return config::kNoNet;
+    }
+    config::Settings settings;
+    std::vector<std::string> lines;
+    config::SplitTextLines(text, &lines);
+    for (const std::string& line : lines) config::ApplySettingsLine(line, &settings);
+    return settings.NetworkType;
+  }
 
   bool OpenCatalog(Failure* failure) {
     isam::IsamStatus s = catalog::CatalogFile::Open(store_.get(), dir_, options_, &catalog_);
@@ -344,6 +389,16 @@ class Tool {
   bool Rebuild(Failure* failure) {
     isam::IsamStatus s =
         catalog::CatalogFile::RebuildIndex(store_.get(), dir_, options_, nullptr, &catalog_);
+    if (s.code() == isam::kErrAccess) {
+      *failure = Failure{s.code(), "the catalog is in use by another program or another rebuild; "
+                                   "nothing was changed"};
+      return false;
+    }
+    if (s.code() == isam::kErrInconsistentData) {
+      *failure = Failure{s.code(), "TARVOLIN.DAT is not a data file of this catalog; "
+                                   "no file was changed"};
+      return false;
+    }
     return s.ok() ? true : Fail(failure, s);
   }
 
@@ -351,6 +406,7 @@ class Tool {
   std::istream& in_;
   std::ostream& out_;
   std::string dir_;
+  int network_type_ = -1;  // -1: as TARVOLIN.INI says
   catalog::CatalogOptions options_;
   std::unique_ptr<isam::Store> store_;
   std::unique_ptr<catalog::CatalogFile> catalog_;
@@ -373,7 +429,7 @@ int RunCatalogTool(platform::Env* env, const std::vector<std::string>& args, std
     err << kProgram;
     if (failure.code != 0) err << "error " << failure.code << ": ";
     err << failure.text << "\n";
-    return 1;
+    return InUse(failure.code) ? 2 : 1;
   }
   return sound ? 0 : 1;
 }

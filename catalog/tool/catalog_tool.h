@@ -1,7 +1,7 @@
 // tarvolin-catalog: the catalog of a home directory from the command line, for scripts, tests and
 // benchmarks.
 //
-//   tarvolin-catalog [--dir DIR] [--speed] COMMAND
+//   tarvolin-catalog [--dir DIR] [--speed] [--network none|novell|msnet] COMMAND
 //     create                              a new empty catalog
 //     import FILE|-                       add records from tab-separated lines
 //     export [--index N] [--prefix TEXT]  one line per record in the order of index N
@@ -12,6 +12,13 @@
 // A line holds filename, location, descriptions 1 to 10, disk type (0-3), compressed (0/1) and
 // the day number it was added, separated by tabs; export puts the record number first. Text is
 // UTF-8 here and code page 437 in the files.
+//
+// The catalog is opened in the network mode --network names; without it, in the NetworkType of the
+// TARVOLIN.INI in the catalog's directory, when there is one. In a network mode the tool shares
+// the catalog with running programs; with none it needs the catalog to itself. Rebuild always does.
+//
+// Exit status: 0 done (and sound, for verify); 2 the catalog is in use or locked by another
+// program, nothing was changed, try again later; 1 any other failure.
 #pragma once
 
 #include <iosfwd>

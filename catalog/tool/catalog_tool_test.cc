@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "catalog/catalog_file.h"
 #include "catalog/isam/test_util.h"
 #include "platform/fault_env.h"
 
@@ -120,6 +122,93 @@ TEST_F(CatalogToolTest, VerifyReportsADamagedIndex) {
   Result r = Run({"verify"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("unsound: ", 0), 0u) << r.out;
+}
+
+std::vector<uint8_t> HostBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST_F(CatalogToolTest, NetworkModeFromTheOptionOrTheIniFile) {
+  ASSERT_EQ(Run({"create"}).status, 0);
+  Result r = Run({"--network", "appletalk", "export"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tarvolin-catalog: --network takes none, novell or msnet\n");
+  // The dialog file tells the mode the catalog was last opened in: a network area of 51 station
+  // slots (105 bytes) in a network mode, one byte otherwise.
+  struct Case {
+    std::vector<std::string> options;
+    const char* ini;  // TARVOLIN.INI beside the catalog, or null
+    uintmax_t dia_size;
+  } cases[] = {
+      {{}, nullptr, 1},
+      {{"--network", "msnet"}, nullptr, 105},
+      {{"--network", "novell"}, nullptr, 105},
+      {{}, "[OPTIONS]\r\nNetworkType=NOVELL\r\n", 105},
+      {{}, "[OPTIONS]\r\nNetworkType=MSNET\r\n", 105},
+      {{"--network", "none"}, "NetworkType=MSNET\r\n", 1},
+      {{}, "NetworkType=NONE\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir_.File("TARVOLIN.INI"));
+    if (c.ini != nullptr) std::ofstream(dir_.File("TARVOLIN.INI"), std::ios::binary) << c.ini;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"import", "-"});
+    ASSERT_EQ(Run(args, "N.RIF\n").status, 0) << c.dia_size;
+    EXPECT_EQ(std::filesystem::file_size(dir_.File("TARVOLIN.DIA")), c.dia_size)
+        << (c.ini ? c.ini : "no INI");
+  }
+  EXPECT_EQ(Run({"verify"}).out, "sound: 7 records, 0 free slots, 7 indexes\n");
+}
+
+TEST_F(CatalogToolTest, SharesWithStationsAndRebuildsOnlyAlone) {
+  ASSERT_EQ(Run({"create"}).status, 0);
+  ASSERT_EQ(Run({"import", "-"}, kTwoLines).status, 0);
+  std::unique_ptr<isam::Store> store;
+  ASSERT_TRUE(isam::Store::Init(platform::Env::Default(), 2, 1 << 20, &store).ok());
+  catalog::CatalogOptions network;
+  network.network = true;
+  std::unique_ptr<catalog::CatalogFile> station;
+  ASSERT_TRUE(catalog::CatalogFile::Open(store.get(), dir_.path(), network, &station).ok());
+  const std::vector<uint8_t> dat = HostBytes(dir_.File("TARVOLIN.DAT"));
+  // A program has the catalog open in network mode: a network-mode tool works beside it, a
+  // NONET one and a rebuild are refused with status 2 and change nothing.
+  EXPECT_EQ(Run({"--network", "msnet", "import", "-"}, "SHARED.RIF\n").status, 0);
+  EXPECT_EQ(station->Count(), 3);
+  Result r = Run({"--network", "none", "export"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "tarvolin-catalog: error 10140: Access not possible, undefined error\n");
+  const std::vector<uint8_t> shared = HostBytes(dir_.File("TARVOLIN.DAT"));
+  for (const char* mode : {"none", "msnet"}) {
+    r = Run({"--network", mode, "rebuild"});
+    EXPECT_EQ(r.status, 2) << mode;
+    EXPECT_EQ(r.err,
+              "tarvolin-catalog: error 10140: the catalog is in use by another program or another "
+              "rebuild; nothing was changed\n");
+    EXPECT_EQ(HostBytes(dir_.File("TARVOLIN.DAT")), shared);
+  }
+  EXPECT_NE(shared, dat);
+  ASSERT_TRUE(station->Close().ok());
+  EXPECT_EQ(Run({"rebuild"}).status, 0);
+  EXPECT_EQ(Run({"verify"}).out, "sound: 3 records, 0 free slots, 7 indexes\n");
+}
+
+TEST_F(CatalogToolTest, RebuildRefusesSwappedFilesAndChangesNeither) {
+  ASSERT_EQ(Run({"create"}).status, 0);
+  ASSERT_EQ(Run({"import", "-"}, kTwoLines).status, 0);
+  std::filesystem::rename(dir_.File("TARVOLIN.DAT"), dir_.File("SWAP"));
+  std::filesystem::rename(dir_.File("TARVOLIN.IX"), dir_.File("TARVOLIN.DAT"));
+  std::filesystem::rename(dir_.File("SWAP"), dir_.File("TARVOLIN.IX"));
+  const std::vector<uint8_t> dat = HostBytes(dir_.File("TARVOLIN.DAT"));
+  const std::vector<uint8_t> ix = HostBytes(dir_.File("TARVOLIN.IX"));
+  Result r = Run({"rebuild"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "tarvolin-catalog: error 10215: TARVOLIN.DAT is not a data file of this catalog; no "
+            "file was changed\n");
+  EXPECT_EQ(HostBytes(dir_.File("TARVOLIN.DAT")), dat);
+  EXPECT_EQ(HostBytes(dir_.File("TARVOLIN.IX")), ix);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.SAV")));
 }
 
 TEST(DefaultDirectoryTest, TarvolinVariableWhenItNamesADirectory) {
