@@ -22,12 +22,14 @@ int IoErrorCode(const platform::Status& status, int fallback) {
 }
 
 // The whole content of the existing file at path. An open or read failure ends the program through
-// the run-time error report. False only when closing failed (after the box); *text is complete then.
+// the run-time error report, which names the file. False only when closing failed (after the box); *text is complete then.
 bool ReadTextReporting(platform::Env& env, const std::string& path, std::string* text) {
   platform::FileStep step;
   platform::Status status = platform::ReadFileToString(env, path, text, &step);
   if (status.ok()) return true;
-  if (step != platform::FileStep::kClose) ui::RaiseRunTimeError(IoErrorCode(status, kDiskReadError));
+  if (step != platform::FileStep::kClose) {
+    ui::RaiseRunTimeError(IoErrorCode(status, kDiskReadError), path);
+  }
   ui::MessageBox(kErrorTitle, kCloseFailed);
   return false;
 }
@@ -84,7 +86,7 @@ void SaveSettings(const SettingsFile& file, const Settings& settings) {
       break;
     case platform::FileStep::kRead:
     case platform::FileStep::kWrite:
-      ui::RaiseRunTimeError(IoErrorCode(status, kDiskWriteError));
+      ui::RaiseRunTimeError(IoErrorCode(status, kDiskWriteError), file.path);
   }
 }
 

@@ -249,6 +249,7 @@ TEST_F(SettingsFileTest, OpenOrReadFailureIsARunTimeError) {
     ADD_FAILURE() << "an open failure must end the program";
   } catch (const ui::RunTimeError& error) {
     EXPECT_EQ(error.code, platform::kErrAccessDenied);
+    EXPECT_EQ(error.file, IniPath());
   }
   env.fail_open = false;
   env.fail_read = true;
@@ -258,6 +259,7 @@ TEST_F(SettingsFileTest, OpenOrReadFailureIsARunTimeError) {
     ADD_FAILURE() << "a read failure must end the program";
   } catch (const ui::RunTimeError& error) {
     EXPECT_EQ(error.code, platform::kErrReadFault);
+    EXPECT_EQ(error.file, IniPath());
   }
   EXPECT_TRUE(Boxes().empty());
 }
@@ -302,6 +304,7 @@ TEST_F(SettingsFileTest, FullDiskEndsTheProgramAndKeepsTheOldFile) {
     ADD_FAILURE() << "a write failure must end the program";
   } catch (const ui::RunTimeError& error) {
     EXPECT_EQ(error.code, platform::kErrDiskFull);
+    EXPECT_EQ(error.file, IniPath());
   }
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(ReadRaw(IniPath()), "DefaultDrive=B\r\n");

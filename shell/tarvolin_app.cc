@@ -174,7 +174,8 @@ int RunTarvolin(platform::Env* env, ui::Terminal* terminal) {
     ui::ResetScreen();
     return 128 + request.signal;
   } catch (const ui::RunTimeError& error) {
-    ui::ShowRunTimeErrorReport(static_cast<uint16_t>(error.code), error.segment, error.offset);
+    ui::ShowRunTimeErrorReport(static_cast<uint16_t>(error.code), error.segment, error.offset,
+                               error.file);
     ui::ResetScreen();
     return 1;
   } catch (const std::bad_alloc&) {

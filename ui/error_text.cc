@@ -145,7 +145,8 @@ std::string ErrorText(uint16_t code) {
   return it->text;
 }
 
-void ShowRunTimeErrorReport(uint16_t code, uint16_t segment, uint16_t offset) {
+void ShowRunTimeErrorReport(uint16_t code, uint16_t segment, uint16_t offset,
+                            const std::string& file) {
   FillScreen(kLightShade, kLightGrey, kBlack);
   const std::string cr(1, kCr);
   std::vector<std::string> pieces = {
@@ -156,6 +157,7 @@ void ShowRunTimeErrorReport(uint16_t code, uint16_t segment, uint16_t offset) {
       "Code = " + std::to_string(code) + cr + cr,
       "Message = " + ErrorText(code) + cr + cr,
   };
+  if (!file.empty()) pieces.push_back("File = " + file + cr + cr);
   ReportBox(" Error! ", pieces, Alignment::kLeft);
   ResetScreen();
 }

@@ -13,7 +13,9 @@ std::string ErrorText(uint16_t code);
 
 // Covers the screen with light shade (B0h, light grey on black) and shows " Error! " asking the
 // user to note the details and call the maker: the address as segment:offset in decimal, the
-// code and its ErrorText, with one "O&k" button. After the box the screen is reset.
-void ShowRunTimeErrorReport(uint16_t code, uint16_t segment, uint16_t offset);
+// code and its ErrorText, then the file the error concerns when one is given, with one "O&k"
+// button. After the box the screen is reset.
+void ShowRunTimeErrorReport(uint16_t code, uint16_t segment, uint16_t offset,
+                            const std::string& file = {});
 
 }  // namespace ui

@@ -74,5 +74,31 @@ TEST(ErrorTextTest, RunTimeErrorReport) {
             "Message = Heap overflow error\r\r");
 }
 
+TEST(ErrorTextTest, RunTimeErrorReportNamesTheFile) {
+  HeadlessTerminal term;
+  platform::FaultEnv env(platform::Env::Default());
+  InitToolkit(&term, &env);
+  const std::string file = "/home/archive/shared/TARVOLIN.INI";
+  term.OnIdle([&term, &file] {
+    Screen& s = Tk().screen;
+    int message_row = 0;
+    int file_row = 0;
+    for (int row = 1; row <= 25; ++row) {
+      if (s.RowText(row).find("Message = File access denied") != std::string::npos) {
+        message_row = row;
+      }
+      if (s.RowText(row).find("File = " + file) != std::string::npos) file_row = row;
+    }
+    EXPECT_NE(message_row, 0);
+    EXPECT_EQ(file_row, message_row + 2);
+    term.PushKey(kKeyEnter);
+  });
+  ShowRunTimeErrorReport(5, 1, 2, file);
+  ASSERT_EQ(Tk().box_log.size(), 1u);
+  const std::string& text = Tk().box_log[0].text;
+  EXPECT_EQ(text.substr(text.find("Message = ")),
+            "Message = File access denied \r\rFile = " + file + "\r\r");
+}
+
 }  // namespace
 }  // namespace ui

@@ -139,9 +139,10 @@ void ResetScreen() {
   if (State().terminal != nullptr) Refresh();
 }
 
-void RaiseRunTimeError(int code) {
+void RaiseRunTimeError(int code, const std::string& file) {
   auto address = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
-  throw RunTimeError{code, static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address)};
+  throw RunTimeError{code, static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address),
+                     file};
 }
 
 void CheckTermination() {

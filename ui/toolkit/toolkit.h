@@ -85,9 +85,10 @@ struct RunTimeError {
   int code;
   uint16_t segment;  // high and low halves of the raising address, shown as two decimal numbers
   uint16_t offset;
+  std::string file;  // the file the failed operation was on; empty when none
 };
-// Raises a RunTimeError with code, taking the caller's address.
-[[noreturn]] void RaiseRunTimeError(int code);
+// Raises a RunTimeError with code (and the file it concerns), taking the caller's address.
+[[noreturn]] void RaiseRunTimeError(int code, const std::string& file = {});
 
 // Thrown by Terminate to end the program from any depth; main() catches it and returns status.
 struct ProgramExit {
