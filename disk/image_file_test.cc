@@ -74,7 +74,9 @@ TEST(ImageFile, OlderImageStaysUntilTheNewOneIsCommitted) {
       ASSERT_TRUE(writer.Create(env, path).ok());
       ASSERT_TRUE(writer.WriteTrack(track.data(), track.size()).ok());
       EXPECT_EQ(testing::ReadHostFile(path), old_image) << "before the end, commit " << commit;
-      if (commit) ASSERT_TRUE(writer.Commit().ok());
+      if (commit) {
+        ASSERT_TRUE(writer.Commit().ok());
+      }
     }
     EXPECT_EQ(testing::ReadHostFile(path), commit ? track : old_image) << "commit " << commit;
     std::vector<std::string> names;

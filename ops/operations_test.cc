@@ -89,6 +89,7 @@ class OperationsTest : public ::testing::Test {
         .working = {},
         .drives = &drives_,
         .catalog = store_object_.get(),
+        .catalog_unavailable = {},
     });
     SeedWorkingParams(settings_, &ctx_->working);
   }
@@ -757,7 +758,7 @@ TEST_F(OperationsTest, DirectoryTheCatalogCannotNameIsRefusedBeforeTheRead) {
   ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Error! "}));
   EXPECT_EQ(Boxes()[0].text,
             "The directory of the image file has characters in its name that the catalog cannot "
-            "hold.  Please choose another directory than " + images_ + "?????/");
+            "hold.  Please choose another directory than " + images_ + "?????" "/");
   EXPECT_FALSE(HostFileExists(cyrillic + "DISK1.RIF"));
   EXPECT_TRUE(CatalogRecords().empty());
 

@@ -50,7 +50,7 @@ TEST(HomeDirectoryTest, ANameOutsideCodePage437ReachesThatDirectory) {
   unsetenv("TARVOLIN");
   EXPECT_EQ(env.HostPath(home + "TARVOLIN.INI"), named + "/TARVOLIN.INI");
   // The same name with placeholders for the characters names no directory at all.
-  EXPECT_EQ(env.HostPath(root + "/?????/TARVOLIN.INI"), root + "/?????/TARVOLIN.INI");
+  EXPECT_EQ(env.HostPath(root + "/?????" "/TARVOLIN.INI"), root + "/?????" "/TARVOLIN.INI");
   EXPECT_FALSE(env.DirectoryExists(root + "/?????"));
   rmdir(sibling.c_str());
   rmdir(named.c_str());

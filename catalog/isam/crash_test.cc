@@ -334,7 +334,9 @@ TEST_F(PowerCutTest, SpeedModeCutWhileChangingCallsForARebuild) {
       for (const auto& [ref, rec] : base_content_) {
         bool touched = false;
         for (const Op& op : workload_) touched = touched || (op.kind != Op::kAdd && op.ref == ref);
-        if (!touched) ASSERT_TRUE(have.count(rec) > 0) << where << ": record " << ref;
+        if (!touched) {
+          ASSERT_TRUE(have.count(rec) > 0) << where << ": record " << ref;
+        }
       }
     }
     VerifyReport report;
