@@ -1,5 +1,5 @@
 // USB floppy drives: the commands of the UFI command set this program sends through a SCSI
-// channel, built byte for byte as the UFI command set lays them out, their answers read, and
+// channel, built byte for byte in the layouts that command set defines, their answers read, and
 // their sense data turned into BIOS status codes.
 //
 // A USB floppy drive reads and writes as a block device; what it cannot do that way is formatting
