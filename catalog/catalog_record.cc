@@ -5,6 +5,8 @@
 
 #include "catalog/isam/format.h"
 #include "platform/cp437.h"
+#include "platform/host_spelling.h"
+#include "platform/path.h"
 
 namespace catalog {
 namespace {
@@ -211,6 +213,14 @@ void DateOfDayNumber(int32_t day_number, int* year, int* month, int* day) {
   *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   *year = static_cast<int>(yoe + era * 400 + (*month <= 2 ? 1 : 0));
+}
+
+std::string LocationToStore(platform::Env& env, const std::string& typed) {
+  std::string spelled = platform::HostSpelling(env, typed);
+  if (platform::HasHostBytes(spelled) || spelled.size() > kLocationCapacity) {
+    return platform::AddTrailingSeparator(typed).substr(0, kLocationCapacity);
+  }
+  return spelled;
 }
 
 }  // namespace catalog

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalog/isam/fileblock.h"
+#include "platform/env.h"
 
 namespace catalog {
 
@@ -84,6 +85,12 @@ std::string SearchKeyFor(const std::string& text, int index);
 std::string RecordLayoutProblem(const isam::Record& image);
 // Byte-for-byte equality of two record images over all 662 bytes.
 bool EqualRecords(const isam::Record& a, const isam::Record& b);
+// What a location the user typed is stored as: the host's own spelling of the directory, ending
+// in a separator, as Copy Disk To File stores it, so one directory has one spelling in the catalog
+// and the path works as it stands. A spelling the field cannot hold (characters outside code page
+// 437, or more than its capacity) leaves the location as typed, with the separator; "" stays "".
+std::string LocationToStore(platform::Env& env, const std::string& typed);
+
 // ConvertRec: an old 658-byte image to a 662-byte one dated today. False for a free slot (first
 // four bytes not zero), which is dropped.
 bool ConvertRecord(const isam::Record& old_image, int32_t today, isam::Record* image);

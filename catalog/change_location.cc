@@ -1,6 +1,5 @@
 // Change location: one new directory written into the location field of every record.
 #include "catalog/catalog_windows.h"
-#include "platform/path.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
 #include "ui/raw_window.h"
@@ -41,8 +40,7 @@ void ChangeLocationOfAllRecords(CatalogWindowContext& ctx) {
   CatalogStore& store = ctx.store;
   // An empty catalog has no first record to start the walk from.
   if (store.Count() == 0) return;
-  const std::string location =
-      platform::AddTrailingSeparator(typed).substr(0, kLocationCapacity);
+  const std::string location = LocationToStore(ui::TkEnv(), typed);
 
   std::unique_ptr<ui::Window> window = ui::OpenRawWindow(
       {15, 10, 66, 11}, {.scheme = ui::kGreySunken, .text_attr = kWindowAttr});

@@ -60,6 +60,8 @@ class DatabaseWindow {
   // Acts on a command; false when the window closes.
   bool Dispatch(int command);
   void Save();
+  // A location typed while adding, or changed while editing, in the host's spelling.
+  void SpellLocation();
   void Cancel();
   void Delete();
   void BackToCurrent();
@@ -139,7 +141,17 @@ void DatabaseWindow::BackToCurrent() {
   if (store_.CurrentRef <= 0 || !store_.ReadCurrent()) store_.GoToFirst();
 }
 
+void DatabaseWindow::SpellLocation() {
+  CatalogRecord record = store_.Current();
+  if (mode_ == Mode::kEditing && record.location == DecodeRecord(store_.SavedCopy).location) {
+    return;
+  }
+  record.location = LocationToStore(ui::TkEnv(), record.location);
+  store_.SetCurrent(record);
+}
+
 void DatabaseWindow::Save() {
+  SpellLocation();
   if (mode_ == Mode::kAdding) {
     if (store_.Add()) SetMode(Mode::kViewing);
     return;

@@ -77,6 +77,10 @@ class DatabaseManagementTest : public ::testing::Test {
     for (unsigned char c : text) keys.push_back(ui::KeyForChar(c));
     return keys;
   }
+  static std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }
   static std::string Row(int row) { return ui::Tk().screen.RowText(row); }
   // The text of a field on a screen row (39 cells from column 23).
   static std::string FieldText(int row) {
@@ -144,6 +148,38 @@ TEST_F(DatabaseManagementTest, EmptyCatalogThenNewTypingAndSaveAddsTheFirstRecor
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_EQ(Records()[0].filename, "DISK1.RIF");
   EXPECT_EQ(Records()[0].descriptions[0], "Utilities, mixed Case");
+}
+
+// The field turns what is typed into upper case; the directory is stored as the host spells it.
+TEST_F(DatabaseManagementTest, TypedLocationIsStoredInTheHostsSpelling) {
+  // A record stored in another spelling: editing only a description leaves its location as it
+  // was; editing the location respells it.
+  CatalogRecord old;
+  old.filename = "OLD.RIF";
+  old.location = Upper(images_);
+  int32_t ref = 0;
+  ASSERT_TRUE(cat_->file().Add(old, &ref).ok());
+  for (bool change_location : {false, true}) {
+    Then({ui::AltKey('E'), ui::AltKey(change_location ? 'L' : '1'),
+          ui::KeyForChar(change_location ? '/' : 'x'), ui::kKeyF10});
+    Then({ui::kKeyEscape});
+    Run();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0].location, change_location ? images_ : Upper(images_));
+  }
+
+  // A new record's location typed without its separator.
+  std::vector<Key> add = {ui::AltKey('N')};
+  for (Key k : Typed("new.rif")) add.push_back(k);
+  add.push_back(ui::kKeyDown);
+  for (Key k : Typed(Upper(images_.substr(0, images_.size() - 1)))) add.push_back(k);
+  add.push_back(ui::kKeyF10);
+  Then(add);
+  Then({ui::kKeyEscape});
+  Run();
+  ASSERT_EQ(Records().size(), 2u);
+  EXPECT_EQ(Records()[0].filename, "NEW.RIF");
+  EXPECT_EQ(Records()[0].location, images_);
 }
 
 TEST_F(DatabaseManagementTest, EscapeWhileEditingAsksSaveChangesAndCancelKeepsEditing) {
@@ -312,12 +348,12 @@ TEST_F(DatabaseManagementTest, EmptyOrUnmatchedSearchStringIsNotFound) {
   }
 }
 
-TEST_F(DatabaseManagementTest, ChangeLocationWritesTheNewLocationWithASeparatorIntoEveryRecord) {
+TEST_F(DatabaseManagementTest, ChangeLocationWritesTheNewLocationIntoEveryRecord) {
   for (const char* name : {"C.RIF", "A.RIF", "B.RIF"}) AddRecord(name);
   Then({ui::AltKey('P')});
   std::vector<Key> paths = {ui::kKeyEnd};
   for (int i = 0; i < 10; ++i) paths.push_back(ui::kKeyBackspace);
-  for (Key k : Typed("/archive/new")) paths.push_back(k);
+  for (Key k : Typed(images_ + "new")) paths.push_back(k);
   paths.push_back(ui::kKeyEnter);
   Then(paths);
   Then({ui::AltKey('Y')});
@@ -328,7 +364,8 @@ TEST_F(DatabaseManagementTest, ChangeLocationWritesTheNewLocationWithASeparatorI
                     "specified.  Do you want to continue?"));
   std::vector<CatalogRecord> records = Records();
   ASSERT_EQ(records.size(), 3u);
-  for (const CatalogRecord& r : records) EXPECT_EQ(r.location, "/ARCHIVE/NEW/") << r.filename;
+  // In the host's spelling of the existing part, with the separator added.
+  for (const CatalogRecord& r : records) EXPECT_EQ(r.location, images_ + "NEW/") << r.filename;
 }
 
 TEST_F(DatabaseManagementTest, ChangeLocationInAnEmptyCatalogDoesNothing) {

@@ -13,6 +13,7 @@
 #include "ops/image_names.h"
 #include "ops/signal_done.h"
 #include "platform/cp437.h"
+#include "platform/host_spelling.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
 #include "ui/raw_window.h"
@@ -68,7 +69,7 @@ ImageSizes AddImageRecord(AppContext& ctx, const std::string& rif, bool compress
   record->reserved = 0;
   record->filename = (names.base + (compress ? ".ZIP" : ".RIF")).substr(0, kFilenameCapacity);
   // One directory, one spelling: the host's, not the case it was typed in.
-  record->location = HostSpelling(*ctx.env, names.directory).substr(0, kLocationCapacity);
+  record->location = platform::HostSpelling(*ctx.env, names.directory).substr(0, kLocationCapacity);
   record->disk_type = disk_class;
   record->compressed = compress ? 1 : 0;
   platform::DateTime today = ctx.env->Now();

@@ -1,7 +1,6 @@
 // Image names and sizes.
 #include "ops/image_names.h"
 
-#include "platform/cp437.h"
 #include "platform/path.h"
 
 namespace ops {
@@ -35,10 +34,6 @@ ImageNames ImageNamesFor(const std::string& normalized) {
   names.rif = names.directory + names.base + ".RIF";
   names.zip = names.directory + names.base + ".ZIP";
   return names;
-}
-
-std::string HostSpelling(platform::Env& env, const std::string& directory) {
-  return platform::AddTrailingSeparator(platform::HostPathToCp437(env.HostPath(directory)));
 }
 
 uint64_t FileSizeOf(platform::Env& env, const std::string& path) {

@@ -34,12 +34,6 @@ struct ImageNames {
 // the bare extensions in the directory (".../.RIF"); callers that need a name check base.
 ImageNames ImageNamesFor(const std::string& normalized);
 
-// The host's own spelling of an existing directory, in the program's code page and ending in a
-// separator: each existing component as the host names it, whatever case it was typed in, so one
-// directory always reads the same and names a path that works without case folding. Components
-// that do not exist stay as given.
-std::string HostSpelling(platform::Env& env, const std::string& directory);
-
 // The size of the file as a directory search reports it; 0 when there is no such file (a
 // directory counts as none).
 uint64_t FileSizeOf(platform::Env& env, const std::string& path);

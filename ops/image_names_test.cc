@@ -1,8 +1,6 @@
 #include "ops/image_names.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "ops/signal_done.h"
 #include "platform/fault_env.h"
@@ -45,26 +43,6 @@ TEST(ImageNamesTest, CandidateNamesDropTheTypedExtension) {
   ImageNames none = ImageNamesFor("/x/y/");
   EXPECT_TRUE(none.base.empty());
   EXPECT_EQ(none.rif, "/x/y/.RIF");
-}
-
-TEST(ImageNamesTest, HostSpellingOfADirectory) {
-  char tmpl[] = "/tmp/tvnamesXXXXXX";
-  const std::string root = mkdtemp(tmpl);
-  ASSERT_EQ(mkdir((root + "/Mixed Case").c_str(), 0777), 0);
-  platform::Env& env = *platform::Env::Default();
-  struct Case {
-    std::string given;
-    std::string want;
-  } cases[] = {
-      {root + "/MIXED CASE/", root + "/Mixed Case/"},
-      {root + "/mixed case", root + "/Mixed Case/"},
-      {root + "/Mixed Case/", root + "/Mixed Case/"},
-      // What does not exist yet stays as given.
-      {root + "/MIXED CASE/NEW/", root + "/Mixed Case/NEW/"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(HostSpelling(env, c.given), c.want) << c.given;
-  ASSERT_EQ(rmdir((root + "/Mixed Case").c_str()), 0);
-  ASSERT_EQ(rmdir(root.c_str()), 0);
 }
 
 TEST(ImageNamesTest, SizePicture) {
