@@ -174,6 +174,18 @@ isam::IsamStatus CatalogFile::Search(int index, const std::string& text, std::st
   return RetryReading([&] { return fileblock_->SearchKey(index, want, key, ref); });
 }
 
+isam::IsamStatus CatalogFile::SearchExact(int index, const std::string& key, std::string* found,
+                                          int32_t* ref) {
+  return RetryReading([&] { return fileblock_->SearchKey(index, key, found, ref); });
+}
+
+isam::IsamStatus CatalogFile::FindKeyAndRef(int index, const std::string& key, int32_t ref,
+                                            int direction, std::string* found,
+                                            int32_t* found_ref) {
+  return RetryReading(
+      [&] { return fileblock_->FindKeyAndRef(index, key, ref, direction, found, found_ref); });
+}
+
 isam::IsamStatus CatalogFile::Next(int index, std::string* key, int32_t* ref) {
   return RetryReading([&] { return fileblock_->NextKey(index, key, ref); });
 }

@@ -72,6 +72,12 @@ class CatalogFile {
 
   // The first entry of index 1-7 at or after the key of text (upper-cased and cut as keys are).
   isam::IsamStatus Search(int index, const std::string& text, std::string* key, int32_t* ref);
+  // As Search, with key already a key of the index (as BuildKey made it).
+  isam::IsamStatus SearchExact(int index, const std::string& key, std::string* found,
+                               int32_t* ref);
+  // The entry (key, ref) of index, or the next (direction 1) or previous (-1) one with 10270.
+  isam::IsamStatus FindKeyAndRef(int index, const std::string& key, int32_t ref, int direction,
+                                 std::string* found, int32_t* found_ref);
   isam::IsamStatus Next(int index, std::string* key, int32_t* ref);
   isam::IsamStatus Prev(int index, std::string* key, int32_t* ref);
   isam::IsamStatus Verify(isam::VerifyReport* report) { return fileblock_->Verify(report); }

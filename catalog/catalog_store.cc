@@ -195,10 +195,28 @@ CatalogStore::CatalogStore(std::unique_ptr<CatalogFile> file)
     : RecordBuffer(kRecordLength, 0),
       SavedCopy(kRecordLength, 0),
       file_(std::move(file)),
-      error_hook_([](CatalogStore&, int code) { ShowIsamError(code); }) {}
+      error_hook_(ReportFailure) {}
 
 void CatalogStore::Failed(int code) {
-  if (error_hook_) error_hook_(*this, code);
+  // Ends and misses are the caller's to handle. A failure met while the hook follows up an
+  // earlier one is shown, but what it would have followed up with is not chased further.
+  if (isam::ErrorClass(code) == 1 || !error_hook_ || failure_depth_ >= 2) return;
+  ++failure_depth_;
+  error_hook_(*this, code);
+  --failure_depth_;
+}
+
+void ReportFailure(CatalogStore& store, int code) {
+  if (code == isam::kErrDeletedByOther) {
+    ui::MessageBox(" Error! ", "Record has been deleted by another user!");
+    store.GoToFirst();
+  } else if (code == isam::kErrModifiedByOther) {
+    ui::MessageBox(" Error! ", "Record has been modified by another user!");
+    if (!store.ReadCurrent()) store.GoToFirst();
+  } else {
+    ui::MessageBox(" Error! ", "An unknown hard error has occurred!  Error=" + std::to_string(code));
+    ShowIsamError(code);
+  }
 }
 
 void CatalogStore::ClearBuffers() {
@@ -220,7 +238,7 @@ bool CatalogStore::GoToFirst() {
   CurrentKey.clear();
   std::string key;
   int32_t ref = 0;
-  isam::IsamStatus s = file_->fileblock().SearchKey(1, CurrentKey, &key, &ref);
+  isam::IsamStatus s = file_->SearchExact(1, CurrentKey, &key, &ref);
   if (s.code() == isam::kErrNoKeyFound) return true;
   return ReadFound(s, key, ref);
 }
@@ -228,16 +246,15 @@ bool CatalogStore::GoToFirst() {
 bool CatalogStore::GoToKey(int index, const std::string& key) {
   std::string found;
   int32_t ref = 0;
-  isam::IsamStatus s = file_->fileblock().SearchKey(index, key, &found, &ref);
+  isam::IsamStatus s = file_->SearchExact(index, key, &found, &ref);
   if (s.code() == isam::kErrNoKeyFound) return false;
   return ReadFound(s, found, ref);
 }
 
 bool CatalogStore::Step(bool forward) {
-  isam::Fileblock& fb = file_->fileblock();
   std::string key;
   int32_t ref = 0;
-  auto step = [&] { return forward ? fb.NextKey(1, &key, &ref) : fb.PrevKey(1, &key, &ref); };
+  auto step = [&] { return forward ? file_->Next(1, &key, &ref) : file_->Prev(1, &key, &ref); };
   isam::IsamStatus s = step();
   // At either end the store's next call starts again from the other end.
   if (s.code() == isam::kErrNoLargerKey || s.code() == isam::kErrNoSmallerKey) s = step();
@@ -247,18 +264,17 @@ bool CatalogStore::Step(bool forward) {
 
 bool CatalogStore::GoToLast() {
   if (!GoToFirst()) return false;
-  isam::Fileblock& fb = file_->fileblock();
   std::string key;
   int32_t ref = 0;
   isam::IsamStatus s;
   do {
-    s = fb.PrevKey(1, &key, &ref);
+    s = file_->Prev(1, &key, &ref);
   } while (s.ok());
   if (s.code() != isam::kErrNoSmallerKey) {
     Failed(s.code());
     return false;
   }
-  s = fb.PrevKey(1, &key, &ref);
+  s = file_->Prev(1, &key, &ref);
   if (s.code() == isam::kErrNoSmallerKey) return true;  // an empty catalog
   return ReadFound(s, key, ref);
 }
@@ -320,9 +336,9 @@ bool CatalogStore::Delete() {
 bool CatalogStore::PositionOn(int index, const std::string& key, int32_t ref) {
   std::string found;
   int32_t found_ref = 0;
-  isam::IsamStatus s = file_->fileblock().FindKeyAndRef(index, key, ref, 1, &found, &found_ref);
+  isam::IsamStatus s = file_->FindKeyAndRef(index, key, ref, 1, &found, &found_ref);
   if (!s.ok() && s.code() != isam::kErrNoKeyAndRef) {
-    if (isam::ErrorClass(s.code()) != 1) Failed(s.code());
+    Failed(s.code());
     return false;
   }
   CurrentKey = found;
@@ -333,8 +349,8 @@ bool CatalogStore::PositionOn(int index, const std::string& key, int32_t ref) {
 void CatalogStore::FollowInFilenameOrder() {
   std::string key;
   int32_t ref = 0;
-  isam::IsamStatus ignored = file_->fileblock().FindKeyAndRef(1, BuildKey(RecordBuffer, 1),
-                                                              CurrentRef, 1, &key, &ref);
+  isam::IsamStatus ignored =
+      file_->FindKeyAndRef(1, BuildKey(RecordBuffer, 1), CurrentRef, 1, &key, &ref);
   (void)ignored;
 }
 

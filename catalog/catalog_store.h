@@ -20,8 +20,8 @@ namespace catalog {
 // its own failures (through the error hook) and returns success.
 class CatalogStore {
  public:
-  // Runs after a record operation failed with code; never after a success, and never for the
-  // ends and misses a walk expects (10210, 10250, 10260). The default shows the ISAM error box.
+  // Runs after an operation failed with code; never after a success, and never for the ends
+  // and misses of ErrorClass 1. The default is ReportFailure.
   using ErrorHook = std::function<void(CatalogStore& store, int code)>;
 
   explicit CatalogStore(std::unique_ptr<CatalogFile> file);
@@ -81,11 +81,19 @@ class CatalogStore {
   void Failed(int code);
 
  private:
+  int failure_depth_ = 0;
   bool ReadFound(isam::IsamStatus status, const std::string& key, int32_t ref);
 
   std::unique_ptr<CatalogFile> file_;
   ErrorHook error_hook_;
 };
+
+// The error hook of the running program. A record another station deleted: " Error! " "Record has
+// been deleted by another user!", then the first record. One another station changed: "Record has
+// been modified by another user!", then that station's version read into RecordBuffer (the first
+// record when it cannot be read). Anything else: "An unknown hard error has occurred!  Error="
+// with the code, then the ISAM error box for it.
+void ReportFailure(CatalogStore& store, int code);
 
 // The page buffer the store gets: the largest free block of memory less what the rest of the
 // program keeps free. On this host memory is not one pool, so the block is taken as a fixed amount

@@ -149,13 +149,64 @@ TEST_F(CatalogStoreTest, FailuresGoThroughTheErrorHook) {
   EXPECT_EQ(failures_, (std::vector<int>{isam::kErrDeletedByOther, isam::kErrDeletedByOther,
                                          isam::kErrDeletedByOther}));
 
-  // Without a hook of its own the store shows the ISAM error box.
+  // Ends and misses never reach the hook.
+  failures_.clear();
+  EXPECT_FALSE(cat_->PositionOn(1, "Z", 1));
+  EXPECT_TRUE(failures_.empty());
+}
+
+// The program's own hook: what each kind of failure shows and where the store stands after it.
+// Another station's change is made through the file directly, as that station would make it.
+TEST_F(CatalogStoreTest, TheProgramsHookShowsEachConflictAndFollowsItUp) {
   cat_ = std::make_unique<CatalogStore>(cat_->ReleaseFile());
-  cat_->CurrentRef = 1;
-  term_.OnIdle([this] { term_.PushKey(ui::kKeyEnter); });
-  EXPECT_FALSE(cat_->ReadCurrent());
+  Add("A.RIF");
+  const int32_t b = Add("B.RIF");
+  auto answer_boxes = [this](int boxes) {
+    ui::Tk().box_log.clear();
+    for (int i = 0; i < boxes; ++i) term_.OnIdle([this] { term_.PushKey(ui::kKeyEnter); });
+  };
+
+  // Changed elsewhere: the other version is shown; SavedCopy still holds the one read first.
+  ASSERT_TRUE(cat_->GoToKey(1, "B"));
+  cat_->TakeCopy();
+  CatalogRecord theirs = cat_->Current();
+  theirs.descriptions[0] = "their text";
+  ASSERT_TRUE(cat_->file().Update(b, cat_->SavedCopy, theirs).ok());
+  CatalogRecord mine = cat_->Current();
+  mine.descriptions[0] = "my text";
+  cat_->SetCurrent(mine);
+  const isam::Record first_read = cat_->SavedCopy;
+  answer_boxes(1);
+  EXPECT_FALSE(cat_->Update());
   ASSERT_EQ(ui::Tk().box_log.size(), 1u);
-  EXPECT_EQ(ui::Tk().box_log[0].title, " Isam Error # 8102 ");
+  EXPECT_EQ(ui::Tk().box_log[0].title, " Error! ");
+  EXPECT_EQ(ui::Tk().box_log[0].text, "Record has been modified by another user!");
+  EXPECT_EQ(cat_->Current().descriptions[0], "their text");
+  EXPECT_EQ(cat_->CurrentRef, b);
+  EXPECT_TRUE(EqualRecords(cat_->SavedCopy, first_read));
+  answer_boxes(1);  // saving again meets the same conflict
+  EXPECT_FALSE(cat_->Update());
+  EXPECT_EQ(ui::Tk().box_log.size(), 1u);
+
+  // Deleted elsewhere: the first record is shown.
+  ASSERT_TRUE(cat_->ReadCurrent());
+  ASSERT_TRUE(cat_->file().Delete(b, cat_->RecordBuffer).ok());
+  answer_boxes(1);
+  EXPECT_FALSE(cat_->Delete());
+  ASSERT_EQ(ui::Tk().box_log.size(), 1u);
+  EXPECT_EQ(ui::Tk().box_log[0].text, "Record has been deleted by another user!");
+  EXPECT_EQ(Shown(), "A.RIF");
+  EXPECT_EQ(cat_->CurrentKey, "A.RIF");
+
+  // Anything else: the code in words, then the store's own box.
+  cat_->CurrentRef = 99;
+  answer_boxes(2);
+  EXPECT_FALSE(cat_->ReadCurrent());
+  ASSERT_EQ(ui::Tk().box_log.size(), 2u);
+  EXPECT_EQ(ui::Tk().box_log[0].title, " Error! ");
+  EXPECT_EQ(ui::Tk().box_log[0].text, "An unknown hard error has occurred!  Error=10070");
+  EXPECT_EQ(ui::Tk().box_log[1].title, " Isam Error # 10070 ");
+  EXPECT_EQ(ui::Tk().box_log[1].text, "File read error");
 }
 
 // The fixture holds the catalog open, as another program on the same home would: a second open

@@ -405,6 +405,106 @@ TEST_F(DatabaseManagementTest, CtrlCInTheBrowseListPagesDownAndLeavesNoBreak) {
   EXPECT_FALSE(ui::TakeCtrlBreak());
 }
 
+// Another program on the same catalog: both open it in network mode, each as its own station.
+class TwoStationsTest : public DatabaseManagementTest {
+ protected:
+  void SetUp() override {
+    DatabaseManagementTest::SetUp();
+    AddRecord("A.RIF", "first");
+    AddRecord("B.RIF", "second");
+    ASSERT_TRUE(cat_->file().Close().ok());
+    CatalogOptions net;
+    net.network = true;
+    std::unique_ptr<CatalogFile> mine;
+    ASSERT_TRUE(CatalogFile::Open(store_.get(), dir_.path(), net, &mine).ok());
+    cat_ = std::make_unique<CatalogStore>(std::move(mine));
+    ASSERT_TRUE(CatalogFile::Open(store_.get(), dir_.path(), net, &other_).ok());
+  }
+  void TearDown() override {
+    EXPECT_TRUE(other_->Close().ok());
+    DatabaseManagementTest::TearDown();
+  }
+  // The other station's change of record ref, from the image it reads itself.
+  void OtherChanges(int32_t ref, const std::string& d1) {
+    CatalogRecord r;
+    isam::Record image;
+    ASSERT_TRUE(other_->Read(ref, &r, &image).ok());
+    r.descriptions[0] = d1;
+    ASSERT_TRUE(other_->Update(ref, image, r).ok());
+  }
+  void OtherDeletes(int32_t ref) {
+    CatalogRecord r;
+    isam::Record image;
+    ASSERT_TRUE(other_->Read(ref, &r, &image).ok());
+    ASSERT_TRUE(other_->Delete(ref, image).ok());
+  }
+
+  std::unique_ptr<CatalogFile> other_;
+};
+
+TEST_F(TwoStationsTest, SavingARecordChangedElsewhereShowsTheirTextAndKeepsEditing) {
+  std::vector<Key> edit = {ui::AltKey('E'), ui::AltKey('1'), ui::kKeyEnd};
+  for (Key k : Typed(" mine")) edit.push_back(k);
+  edit.push_back(ui::kKeyF10);
+  std::string shown, button, after_second_save;
+  Then(edit, [&] { OtherChanges(1, "theirs"); });
+  Then({ui::kKeyEnter});  // the conflict box
+  Then({ui::kKeyF10}, [&] {
+    shown = FieldText(kDescriptionRow);
+    button = Row(6).substr(67, 8);
+  });
+  Then({ui::kKeyEnter});  // the same conflict again
+  Then({ui::kKeyEscape}, [&] { after_second_save = FieldText(kDescriptionRow); });
+  Then({ui::AltKey('N')});  // "Save Changes?": No
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Error! ", " Error! ", " Warning! "}));
+  EXPECT_TRUE(Shown(" Error! ", "Record has been modified by another user!"));
+  EXPECT_EQ(shown, "theirs");
+  EXPECT_EQ(button, "  Save  ");  // still editing
+  EXPECT_EQ(after_second_save, "theirs");
+  EXPECT_EQ(Records()[0].descriptions[0], "theirs");
+}
+
+TEST_F(TwoStationsTest, ARecordDeletedElsewhereIsReportedAndTheWindowMovesToTheFirst) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Key>> keys;  // the first set typed after the other station's delete
+    std::vector<std::string> titles;
+  };
+  std::vector<Key> edit_and_save = {ui::AltKey('E'), ui::AltKey('1'), ui::KeyForChar('x'),
+                                    ui::kKeyF10};
+  const Case cases[] = {
+      {"delete",
+       {{ui::AltKey('D')}, {ui::AltKey('Y')}, {ui::kKeyEnter}, {ui::kKeyEnter}},
+       {" Warning! ", " Error! ", " Error! "}},
+      // Still editing on the first record: Escape asks to save, and No goes back to viewing.
+      {"save", {edit_and_save, {ui::kKeyEnter}}, {" Error! ", " Warning! "}},
+  };
+  for (const Case& c : cases) {
+    ui::Tk().box_log.clear();
+    if (Records().size() < 2) {
+      CatalogRecord again;
+      again.filename = "B.RIF";
+      int32_t ref = 0;
+      ASSERT_TRUE(other_->Add(again, &ref).ok());
+    }
+    std::string shown;
+    Then({ui::kKeyCtrlEnd});  // B.RIF
+    Then(c.keys[0], [&] { OtherDeletes(cat_->CurrentRef); });
+    for (size_t i = 1; i < c.keys.size(); ++i) Then(c.keys[i]);
+    Then({ui::kKeyEscape}, [&] { shown = FieldText(kFilenameRow); });
+    if (std::string(c.what) == "save") Then({ui::AltKey('N'), ui::kKeyEscape});
+    Run();
+    EXPECT_EQ(BoxTitles(), c.titles) << c.what;
+    EXPECT_TRUE(Shown(" Error! ", "Record has been deleted by another user!")) << c.what;
+    if (std::string(c.what) == "delete") {
+      EXPECT_TRUE(Shown(" Error! ", "Error deleting current record.")) << c.what;
+    }
+    EXPECT_EQ(shown, "A.RIF") << c.what;
+  }
+}
+
 TEST(RefreshPeriodTest, SecondsBecomeMillisecondsWithoutOverflow) {
   struct Case {
     uint32_t seconds;

@@ -801,14 +801,16 @@ TEST_F(OperationsTest, AFailedAddIsShownAndTheImageStillReported) {
 
   Keys({ui::kKeyEnter});
   Keys({ui::kKeyEnter});
+  Keys({ui::kKeyEnter});  // the error hook's box
   Keys({ui::kKeyEnter});  // the store's error box
   Keys({ui::kKeyEnter});  // the completion box
   CopyDiskToFile(*ctx_);
   catalog_ = nullptr;
 
-  ASSERT_EQ(BoxTitles(),
-            (std::vector<std::string>{" Warning! ", " Isam Error # 10080 ", " Complete "}));
-  EXPECT_EQ(Boxes()[1].text, "Fileblock not open");
+  ASSERT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Error! ",
+                                                   " Isam Error # 10080 ", " Complete "}));
+  EXPECT_EQ(Boxes()[1].text, "An unknown hard error has occurred!  Error=10080");
+  EXPECT_EQ(Boxes()[2].text, "Fileblock not open");
   EXPECT_TRUE(HostFileExists(images_ + "DISK1.RIF"));
 }
 
