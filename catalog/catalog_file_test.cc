@@ -44,7 +44,7 @@ class CatalogFileTest : public ::testing::Test {
     return refs;
   }
 
-  isam::testing::TempDir dir_;
+  isam::test_support::TempDir dir_;
   std::unique_ptr<isam::Store> store_;
   std::unique_ptr<CatalogFile> cat_;
 };
@@ -225,7 +225,7 @@ class LockClock : public platform::FaultEnv {
 };
 
 TEST(CatalogLockRetryTest, ReadingRetriesWithinItsBudgetAndChangesDoNot) {
-  isam::testing::TempDir dir;
+  isam::test_support::TempDir dir;
   LockClock clock(platform::Env::Default());
   std::unique_ptr<isam::Store> store;
   ASSERT_TRUE(isam::Store::Init(&clock, 2, 1 << 20, &store).ok());

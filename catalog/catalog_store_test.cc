@@ -45,7 +45,7 @@ class CatalogStoreTest : public ::testing::Test {
   }
   std::string Shown() const { return cat_->Current().filename; }
 
-  isam::testing::TempDir dir_;
+  isam::test_support::TempDir dir_;
   RowTenTerminal term_;
   std::unique_ptr<isam::Store> store_;
   std::unique_ptr<CatalogStore> cat_;

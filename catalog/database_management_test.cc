@@ -103,7 +103,7 @@ class DatabaseManagementTest : public ::testing::Test {
     DatabaseManagement(ctx);
   }
 
-  isam::testing::TempDir dir_;
+  isam::test_support::TempDir dir_;
   std::string images_;
   ui::HeadlessTerminal term_;
   std::unique_ptr<isam::Store> store_;

@@ -187,7 +187,7 @@ class StationsTest : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(StationsTest, FourStationsLoseNoUpdateAndKeepEveryKey) {
   const auto [network_type, save_mode] = GetParam();
-  isam::testing::TempDir dir;
+  isam::test_support::TempDir dir;
   const int ops = OpsPerStation();
   int64_t seeded = 0;
   {
@@ -341,7 +341,7 @@ class KilledStationTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(KilledStationTest, OthersCarryOnAndNothingCommittedIsLost) {
   const bool survivor_works = GetParam();
-  isam::testing::TempDir dir;
+  isam::test_support::TempDir dir;
   std::unique_ptr<isam::Store> store;
   std::unique_ptr<CatalogFile> survivor =
       OpenCatalogFile(platform::Env::Default(), dir.path(), true, &store);

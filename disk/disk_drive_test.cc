@@ -10,7 +10,7 @@
 namespace disk {
 namespace {
 
-using testing::ScriptedDrive;
+using test_support::ScriptedDrive;
 
 TEST(Retries, Table) {
   struct Case {
@@ -104,10 +104,10 @@ class QueryDriveSpaceTest : public ::testing::Test {
     image[511] = 0xAA;
     const uint8_t fat[] = {0xF0, 0xFF, 0xFF, 0x03, 0x40, 0x00, 0xFF, 0x0F};
     std::copy(std::begin(fat), std::end(fat), image.begin() + 512);
-    testing::WriteHostFile(image_, image);
+    test_support::WriteHostFile(image_, image);
   }
 
-  testing::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   platform::FaultEnv env_{platform::Env::Default()};
   DiskDrives drives_;
   std::string image_;
@@ -126,12 +126,12 @@ TEST_F(QueryDriveSpaceTest, FormattedDisketteAnswersFromBootSectorAndFat) {
 TEST_F(QueryDriveSpaceTest, FailsForNoBlankOrUnreadableDiskette) {
   DriveSpace space;
   EXPECT_FALSE(drives_.QueryDriveSpace(1, &space)) << "no diskette";
-  testing::WriteHostFile(image_, {});
+  test_support::WriteHostFile(image_, {});
   EXPECT_FALSE(drives_.QueryDriveSpace(1, &space)) << "blank";
-  testing::WriteHostFile(image_, std::vector<uint8_t>(1474560, 0xF6));
+  test_support::WriteHostFile(image_, std::vector<uint8_t>(1474560, 0xF6));
   EXPECT_FALSE(drives_.QueryDriveSpace(1, &space)) << "formatted, no boot sector";
   WriteFormatted();
-  testing::WriteHostFile(image_ + ".bad", {'1', '\n'});
+  test_support::WriteHostFile(image_ + ".bad", {'1', '\n'});
   EXPECT_FALSE(drives_.QueryDriveSpace(1, &space)) << "unreadable boot sector";
 }
 

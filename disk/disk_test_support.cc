@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace disk::testing {
+namespace disk::test_support {
 
 ScratchDir::ScratchDir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -124,4 +124,4 @@ DiskStatus ScriptedDrive::Next() {
   return s;
 }
 
-}  // namespace disk::testing
+}  // namespace disk::test_support

@@ -13,7 +13,7 @@
 #include "platform/env.h"
 #include "platform/fault_env.h"
 
-namespace disk::testing {
+namespace disk::test_support {
 
 // A fresh directory of its own under the test temporary directory, removed with everything in it
 // at the end.
@@ -90,4 +90,4 @@ class ScriptedDrive : public DiskDrive {
   DiskStatus DoSetDasdType(uint8_t) override { return Next(); }
 };
 
-}  // namespace disk::testing
+}  // namespace disk::test_support

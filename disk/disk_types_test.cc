@@ -20,7 +20,7 @@ TEST(GeometryForClass, DefinedClasses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int{c.disk_class});
-    testing::RecordingUi ui;
+    test_support::RecordingUi ui;
     uint16_t cylinders = 0, sectors = 0;
     EXPECT_TRUE(GeometryForClass(ui, c.disk_class, &cylinders, &sectors));
     EXPECT_EQ(cylinders, c.cylinders);
@@ -34,7 +34,7 @@ TEST(GeometryForClass, DefinedClasses) {
 }
 
 TEST(GeometryForClass, UnsupportedClassShowsTwoBoxesAndLeavesOutputs) {
-  testing::RecordingUi ui;
+  test_support::RecordingUi ui;
   uint16_t cylinders = 7, sectors = 8;
   EXPECT_FALSE(GeometryForClass(ui, 4, &cylinders, &sectors));
   EXPECT_EQ(cylinders, 7);

@@ -12,7 +12,7 @@ namespace {
 
 class DriveFactoryTest : public ::testing::Test {
  protected:
-  testing::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   platform::FaultEnv env_{platform::Env::Default()};
   DiskDrives drives_;
   std::vector<std::string> problems_;

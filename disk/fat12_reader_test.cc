@@ -20,9 +20,9 @@
 namespace disk {
 namespace {
 
-using testing::Pattern;
-using testing::ReadHostFile;
-using testing::WriteHostFile;
+using test_support::Pattern;
+using test_support::ReadHostFile;
+using test_support::WriteHostFile;
 
 bool HaveMtools() { return std::system("command -v mcopy mmd mdir mdel mattrib >/dev/null") == 0; }
 
@@ -75,7 +75,7 @@ class Fat12ReaderTest : public ::testing::Test {
     return files;
   }
 
-  testing::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   std::string image_ = scratch_.File("DISK.IMG");
 };
 

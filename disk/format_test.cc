@@ -12,8 +12,8 @@
 namespace disk {
 namespace {
 
-using testing::ReadHostFile;
-using testing::WriteHostFile;
+using test_support::ReadHostFile;
+using test_support::WriteHostFile;
 
 class ClockEnv : public platform::FaultEnv {
  public:
@@ -60,7 +60,7 @@ class FormatTest : public ::testing::Test {
     return std::vector<uint8_t>(image.begin() + (number - 1) * 512, image.begin() + number * 512);
   }
 
-  testing::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   ClockEnv env_;
   DiskDrives drives_;
   std::string path_ = scratch_.File("DRIVEA.IMG");
@@ -302,7 +302,7 @@ TEST_F(FormatTest, RefusesUndefinedMediaAndDrivesWithoutCallbacks) {
 class FormatDisketteTest : public FormatTest {
  protected:
   DiskContext Context() { return DiskContext{env_, drives_, ui_, nullptr}; }
-  testing::RecordingUi ui_;
+  test_support::RecordingUi ui_;
 };
 
 TEST_F(FormatDisketteTest, ShowsProgressPerCylinderAndNoBoxOnSuccess) {
@@ -333,7 +333,7 @@ TEST_F(FormatDisketteTest, EscapeGivesFormatAborted) {
 
 TEST_F(FormatDisketteTest, FailuresShowTheirText) {
   WriteHostFile(path_, {});
-  testing::MakeReadOnly(path_);
+  test_support::MakeReadOnly(path_);
   Install(4);
   auto ctx = Context();
   EXPECT_FALSE(FormatDiskette(ctx, 'A', 3, false, ""));

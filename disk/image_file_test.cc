@@ -35,11 +35,11 @@ TEST(ImageLayout, OffsetsAndSizes) {
 }
 
 TEST(ImageFile, TracksInOrderAndShortFilesRefused) {
-  testing::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   platform::FaultEnv env(platform::Env::Default());
   std::string path = scratch.File("X.RIF");
-  auto first = testing::Pattern(4608, 1);
-  auto second = testing::Pattern(4608, 2);
+  auto first = test_support::Pattern(4608, 1);
+  auto second = test_support::Pattern(4608, 2);
   ImageWriter writer;
   ASSERT_TRUE(writer.Create(env, path).ok());
   ASSERT_TRUE(writer.WriteTrack(first.data(), first.size()).ok());
@@ -47,7 +47,7 @@ TEST(ImageFile, TracksInOrderAndShortFilesRefused) {
   ASSERT_TRUE(writer.Commit().ok());
   auto both = first;
   both.insert(both.end(), second.begin(), second.end());
-  EXPECT_EQ(testing::ReadHostFile(path), both);
+  EXPECT_EQ(test_support::ReadHostFile(path), both);
 
   ImageReader reader;
   ASSERT_TRUE(reader.Open(env, path).ok());
@@ -63,22 +63,22 @@ TEST(ImageFile, TracksInOrderAndShortFilesRefused) {
 // leaves the older image whole and nothing else behind.
 TEST(ImageFile, OlderImageStaysUntilTheNewOneIsCommitted) {
   for (bool commit : {false, true}) {
-    testing::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     platform::FaultEnv env(platform::Env::Default());
     std::string path = scratch.File("DISK1.RIF");
-    auto old_image = testing::Pattern(9216, 3);
-    testing::WriteHostFile(path, old_image);
-    auto track = testing::Pattern(4608, 4);
+    auto old_image = test_support::Pattern(9216, 3);
+    test_support::WriteHostFile(path, old_image);
+    auto track = test_support::Pattern(4608, 4);
     {
       ImageWriter writer;
       ASSERT_TRUE(writer.Create(env, path).ok());
       ASSERT_TRUE(writer.WriteTrack(track.data(), track.size()).ok());
-      EXPECT_EQ(testing::ReadHostFile(path), old_image) << "before the end, commit " << commit;
+      EXPECT_EQ(test_support::ReadHostFile(path), old_image) << "before the end, commit " << commit;
       if (commit) {
         ASSERT_TRUE(writer.Commit().ok());
       }
     }
-    EXPECT_EQ(testing::ReadHostFile(path), commit ? track : old_image) << "commit " << commit;
+    EXPECT_EQ(test_support::ReadHostFile(path), commit ? track : old_image) << "commit " << commit;
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(scratch.path())) {
       names.push_back(e.path().filename());

@@ -14,12 +14,12 @@
 namespace disk {
 namespace {
 
-using testing::ReadHostFile;
-using testing::WriteHostFile;
+using test_support::ReadHostFile;
+using test_support::WriteHostFile;
 
 // A diskette of the class: a valid boot sector and empty FATs, and a pattern everywhere else.
 std::vector<uint8_t> DosDiskette(DiskClass disk_class, uint32_t seed) {
-  auto image = testing::Pattern(ClassCapacity(disk_class), seed);
+  auto image = test_support::Pattern(ClassCapacity(disk_class), seed);
   const FormatParameters& t = *FormatParametersFor(BiosTypeForClass(disk_class));
   std::copy(BootSectorTemplate().begin(), BootSectorTemplate().end(), image.begin());
   std::memcpy(image.data() + 0x0D, t.bpb_fragment(), 14);
@@ -96,7 +96,7 @@ class ImagingTest : public ::testing::Test {
   DiskContext& ctx() { return ctx_; }
   // An older image under the name about to be read, which a failed read must leave whole.
   void PlaceOlderImage() {
-    older_ = testing::Pattern(737280, 99);
+    older_ = test_support::Pattern(737280, 99);
     WriteHostFile(image_, older_);
   }
   // The older image stands whole, and the read left no other file beside it.
@@ -108,10 +108,10 @@ class ImagingTest : public ::testing::Test {
     }
   }
 
-  testing::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   ReadFaultEnv env_;
   DiskDrives drives_;
-  testing::RecordingUi ui_;
+  test_support::RecordingUi ui_;
   DiskContext ctx_{env_, drives_, ui_, nullptr};
   std::string diskette_ = scratch_.File("DRIVEA.IMG");
   std::string image_ = scratch_.File("DISK1.RIF");
@@ -134,7 +134,7 @@ TEST_F(ImagingTest, ReadsEachTypeWhole) {
     Install(BiosTypeForClass(c.disk_class));
     auto diskette = DosDiskette(c.disk_class, c.disk_class + 10);
     WriteHostFile(diskette_, diskette);
-    ui_ = testing::RecordingUi();
+    ui_ = test_support::RecordingUi();
     ASSERT_TRUE(ReadDiskToImage(ctx(), 'A', c.disk_class, image_));
     EXPECT_EQ(ReadHostFile(image_), diskette);
     ASSERT_GE(ui_.events.size(), 4u);
@@ -173,12 +173,12 @@ TEST_F(ImagingTest, ReadFailuresNameTheirCauseAndLeaveNoFile) {
     std::filesystem::remove(diskette_);
     if (c.diskette_size == -2) WriteHostFile(diskette_, DosDiskette(3, 1));
     if (c.diskette_size >= 0) WriteHostFile(diskette_, std::vector<uint8_t>(c.diskette_size, 0xF6));
-    ui_ = testing::RecordingUi();
+    ui_ = test_support::RecordingUi();
     std::string path = c.image.empty() ? "" : scratch_.File(c.image);
     EXPECT_FALSE(ReadDiskToImage(ctx(), c.letter, 3, path));
     EXPECT_EQ(ui_.events, c.events);
     if (!path.empty()) {
-      EXPECT_FALSE(testing::HostFileExists(path));
+      EXPECT_FALSE(test_support::HostFileExists(path));
     }
   }
 }
@@ -219,7 +219,7 @@ TEST_F(ImagingTest, UnsupportedClassShowsItsBoxesAndMakesNoFile) {
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 4, image_));
   EXPECT_EQ(ui_.events, (std::vector<std::string>{"box| Error! |Unsupported disk drive!",
                                                   "box||DiskClass=4"}));
-  EXPECT_FALSE(testing::HostFileExists(image_));
+  EXPECT_FALSE(test_support::HostFileExists(image_));
 }
 
 TEST_F(ImagingTest, ResourceFailuresWhileReading) {
@@ -228,17 +228,17 @@ TEST_F(ImagingTest, ResourceFailuresWhileReading) {
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
   EXPECT_EQ(ui_.Boxes(),
             std::vector<std::string>{"box| Error! |Not enough memory to complete operation!"});
-  EXPECT_FALSE(testing::HostFileExists(image_));
+  EXPECT_FALSE(test_support::HostFileExists(image_));
   EXPECT_EQ(ui_.open_windows, 0);
 
   ctx_.largest_free_block = [] { return uint64_t{9216}; };
-  ui_ = testing::RecordingUi();
+  ui_ = test_support::RecordingUi();
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, scratch_.File("NODIR/DISK1.RIF")));
   EXPECT_EQ(ui_.Boxes(),
             std::vector<std::string>{"box| Error! |Could not create the image file DISK1.RIF!"});
   EXPECT_EQ(ui_.open_windows, 0);
 
-  ui_ = testing::RecordingUi();
+  ui_ = test_support::RecordingUi();
   PlaceOlderImage();
   env_.Arm(platform::FaultEnv::Fault::kDiskFull, 4);  // a track or two in, the disk is full
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
@@ -248,7 +248,7 @@ TEST_F(ImagingTest, ResourceFailuresWhileReading) {
                              "DISK1.RIF!"});
   ExpectOlderImageAlone();
 
-  ui_ = testing::RecordingUi();
+  ui_ = test_support::RecordingUi();
   VirtualDisketteDrive::Options options;
   drives_.Install(std::make_unique<StarvedDrive>(env_, 0, diskette_, options));
   EXPECT_FALSE(ReadDiskToImage(ctx(), 'A', 3, image_));
@@ -264,7 +264,7 @@ TEST_F(ImagingTest, RoundTripEveryTypeThroughBlankDiskettes) {
     WriteHostFile(diskette_, {});
     ASSERT_TRUE(FormatDiskette(ctx(), 'A', c, false, "SOURCE"));
     auto source = ReadHostFile(diskette_);
-    auto data = testing::Pattern(source.size() / 2, c);
+    auto data = test_support::Pattern(source.size() / 2, c);
     std::copy(data.begin(), data.end(), source.begin() + source.size() / 2);
     WriteHostFile(diskette_, source);
     ASSERT_TRUE(ReadDiskToImage(ctx(), 'A', c, image_));
@@ -272,7 +272,7 @@ TEST_F(ImagingTest, RoundTripEveryTypeThroughBlankDiskettes) {
 
     // A blank diskette: agree to format it, then the write and the verify pass.
     WriteHostFile(diskette_, {});
-    ui_ = testing::RecordingUi();
+    ui_ = test_support::RecordingUi();
     ui_.answers_no = {false};
     WriteImageToDisk(ctx(), 'A', c, image_, true);
     EXPECT_EQ(ReadHostFile(diskette_), source);
@@ -327,12 +327,12 @@ TEST_F(ImagingTest, DiskettesThatCannotBeWrittenEndInAMessageThatNamesThem) {
     std::filesystem::remove(diskette_ + ".bad");
     if (c.diskette_size == -2) WriteHostFile(diskette_, DosDiskette(3, 1));
     if (c.diskette_size >= 0) WriteHostFile(diskette_, std::vector<uint8_t>(c.diskette_size, 0));
-    if (c.write_protected) testing::MakeReadOnly(diskette_);
+    if (c.write_protected) test_support::MakeReadOnly(diskette_);
     if (c.bad_sectors != nullptr) {
       WriteHostFile(diskette_ + ".bad", std::vector<uint8_t>(c.bad_sectors,
                                                              c.bad_sectors + strlen(c.bad_sectors)));
     }
-    ui_ = testing::RecordingUi();
+    ui_ = test_support::RecordingUi();
     ui_.answers_no = {false, false};  // Yes to formatting, also if it were asked again
     WriteImageToDisk(ctx(), 'A', 3, image_, c.verify);
     std::vector<std::string> asked_and_shown;
@@ -350,7 +350,7 @@ TEST_F(ImagingTest, WriteErrors) {
   WriteHostFile(image_, image);
 
   WriteHostFile(diskette_, DosDiskette(3, 10));
-  testing::MakeReadOnly(diskette_);
+  test_support::MakeReadOnly(diskette_);
   WriteImageToDisk(ctx(), 'A', 3, image_, true);
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Write Error! |Disk write protected"});
   EXPECT_EQ(ui_.Opened(), std::vector<std::string>{" Writing To Disk "});
@@ -360,7 +360,7 @@ TEST_F(ImagingTest, WriteErrors) {
   std::filesystem::remove(diskette_);
   auto small = DosDiskette(1, 11);
   WriteHostFile(diskette_, small);
-  ui_ = testing::RecordingUi();
+  ui_ = test_support::RecordingUi();
   WriteImageToDisk(ctx(), 'A', 3, image_, true);
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Write Error! |Sector not found"});
   EXPECT_EQ(ReadHostFile(diskette_), small);
@@ -391,7 +391,7 @@ TEST_F(ImagingTest, EscapeWhileWritingAndWhileVerifying) {
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Information |Writing the diskette was "
                                                   "cancelled.  It holds only part of the image."});
 
-  ui_ = testing::RecordingUi();
+  ui_ = test_support::RecordingUi();
   ui_.escape_at_update = 165;
   WriteImageToDisk(ctx(), 'A', 3, image_, true);
   EXPECT_EQ(ReadHostFile(diskette_), image);
@@ -411,7 +411,7 @@ TEST_F(ImagingTest, RefusesAnImageOfTheWrongLengthBeforeTouchingTheDiskette) {
                             "1.44M diskette takes 1474560 bytes!"});
   EXPECT_EQ(ReadHostFile(diskette_).size(), 0u);
 
-  ui_ = testing::RecordingUi();
+  ui_ = test_support::RecordingUi();
   WriteImageToDisk(ctx(), 'A', 3, scratch_.File("MISSING.RIF"), true);
   EXPECT_EQ(ui_.events,
             std::vector<std::string>{"box| Error! |Could not open the image file MISSING.RIF!"});

@@ -47,8 +47,8 @@ class ScreenTest : public ::testing::Test {
     drives_.Install(std::make_unique<VirtualDisketteDrive>(env_, 0, diskette_, options));
   }
   void FormatDiskette144() {
-    testing::WriteHostFile(diskette_, {});
-    testing::RecordingUi quiet;
+    test_support::WriteHostFile(diskette_, {});
+    test_support::RecordingUi quiet;
     DiskContext ctx{env_, drives_, quiet, nullptr};
     ASSERT_TRUE(FormatDiskette(ctx, 'A', 3, false, ""));
   }
@@ -59,7 +59,7 @@ class ScreenTest : public ::testing::Test {
 
   ui::HeadlessTerminal term_;
   platform::FaultEnv env_{platform::Env::Default()};
-  testing::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   DiskDrives drives_;
   std::string diskette_ = scratch_.File("DRIVEA.IMG");
   std::string image_ = scratch_.File("DISK1.RIF");
@@ -93,10 +93,10 @@ TEST_F(ScreenTest, ReadingShowsItsWindowAndCopyInformation) {
 
 TEST_F(ScreenTest, ErrorBoxStandsOverTheProgressWindow) {
   // A 720K diskette read as 1.44M.
-  testing::WriteHostFile(diskette_, {});
+  test_support::WriteHostFile(diskette_, {});
   drives_.Install(std::make_unique<VirtualDisketteDrive>(env_, 0, diskette_,
                                                          VirtualDisketteDrive::Options{}));
-  testing::RecordingUi quiet;
+  test_support::RecordingUi quiet;
   DiskContext format_ctx{env_, drives_, quiet, nullptr};
   ASSERT_TRUE(FormatDiskette(format_ctx, 'A', 1, false, ""));
 
@@ -130,22 +130,22 @@ TEST_F(ScreenTest, EscapeStopsTheReadAfterTheFirstTrack) {
   EXPECT_EQ(ui::Tk().box_log[0].text, "Reading the diskette was cancelled.");
   // The box stood over the progress window, which was taken down after it.
   EXPECT_NE(behind_the_box.find(" Reading From Disk "), std::string::npos) << behind_the_box;
-  EXPECT_FALSE(testing::HostFileExists(image_));
+  EXPECT_FALSE(test_support::HostFileExists(image_));
 }
 
 // A termination request (a signal, a closed terminal) at any step of a read: the older image of
 // that name is either still whole or replaced by the whole new one, and nothing else is left.
 TEST_F(ScreenTest, ATerminationRequestAtAnyPointOfAReadLeavesAWholeImage) {
   FormatDiskette144();
-  const std::vector<uint8_t> diskette = testing::ReadHostFile(diskette_);
-  const std::vector<uint8_t> older = testing::Pattern(737280, 7);
+  const std::vector<uint8_t> diskette = test_support::ReadHostFile(diskette_);
+  const std::vector<uint8_t> older = test_support::Pattern(737280, 7);
   // Write-side calls of a read: create and permissions, 160 tracks, sync, rename, directory sync.
   int points = 0;
   bool saw_old = false;
   bool saw_new = false;
   for (uint64_t nth : {1, 2, 3, 4, 5, 10, 20, 30, 40, 60, 80, 100, 120, 140, 158, 159, 160, 161,
                        162, 163, 164, 165}) {
-    testing::WriteHostFile(image_, older);
+    test_support::WriteHostFile(image_, older);
     ui::InitToolkit(&term_, &env_);
     env_.Arm(platform::FaultEnv::Fault::kTerminate, nth);
     bool stopped = false;
@@ -158,7 +158,7 @@ TEST_F(ScreenTest, ATerminationRequestAtAnyPointOfAReadLeavesAWholeImage) {
     env_.Disarm();
     platform::ClearTerminationRequest();
     points += env_.fired();
-    const std::vector<uint8_t> now = testing::ReadHostFile(image_);
+    const std::vector<uint8_t> now = test_support::ReadHostFile(image_);
     EXPECT_TRUE(now == (stopped ? older : diskette)) << "request at call " << nth;
     saw_old |= now == older;
     saw_new |= now == diskette;
@@ -173,8 +173,8 @@ TEST_F(ScreenTest, ATerminationRequestAtAnyPointOfAReadLeavesAWholeImage) {
 }
 
 TEST_F(ScreenTest, BlankDisketteQuestionAnsweredNoOpensNoWindow) {
-  testing::WriteHostFile(image_, std::vector<uint8_t>(1474560, 0));
-  testing::WriteHostFile(diskette_, {});
+  test_support::WriteHostFile(image_, std::vector<uint8_t>(1474560, 0));
+  test_support::WriteHostFile(diskette_, {});
   std::vector<std::string> during_question;
   term_.OnIdle([&] {
     during_question = SnapshotUi::Screen();
@@ -189,11 +189,11 @@ TEST_F(ScreenTest, BlankDisketteQuestionAnsweredNoOpensNoWindow) {
   for (const auto& row : during_question) all += row + "\n";
   EXPECT_EQ(all.find("Writing To Disk"), std::string::npos);
   EXPECT_EQ(SnapshotUi::Screen(), before);
-  EXPECT_EQ(testing::ReadHostFile(diskette_).size(), 0u);
+  EXPECT_EQ(test_support::ReadHostFile(diskette_).size(), 0u);
 }
 
 TEST_F(ScreenTest, FormattingShowsTheFormatInformation) {
-  testing::WriteHostFile(diskette_, {});
+  test_support::WriteHostFile(diskette_, {});
   ui_.snapshot_at = 4;
   ASSERT_TRUE(FormatDiskette(ctx_, 'A', 3, true, "BACKUP"));
   const auto& s = ui_.rows;

@@ -24,10 +24,10 @@
 namespace isam {
 namespace {
 
-using testing::MakeRecord;
-using testing::TempDir;
-using testing::TestOptions;
-using testing::TestSpec;
+using test_support::MakeRecord;
+using test_support::TempDir;
+using test_support::TestOptions;
+using test_support::TestSpec;
 using Content = std::map<int32_t, Record>;
 
 struct Op {
@@ -135,7 +135,7 @@ class CrashTest : public ::testing::Test {
     return static_cast<int>(workload_.size());
   }
 
-  testing::NoSyncEnv nosync_{platform::Env::Default()};
+  test_support::NoSyncEnv nosync_{platform::Env::Default()};
   TempDir base_;
   std::string name_;
   Content base_content_;

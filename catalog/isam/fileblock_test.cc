@@ -15,10 +15,10 @@
 namespace isam {
 namespace {
 
-using testing::MakeRecord;
-using testing::TempDir;
-using testing::TestOptions;
-using testing::TestSpec;
+using test_support::MakeRecord;
+using test_support::TempDir;
+using test_support::TestOptions;
+using test_support::TestSpec;
 
 std::vector<uint8_t> ReadHostFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -411,7 +411,7 @@ TEST_F(FileblockTest, InterruptedRebuildResumesFromSaveFile) {
   for (int i = 0; i < 120; ++i) Add({"I" + std::to_string(i), "x"});
   ASSERT_TRUE(fb_->Close().ok());
   fb_.reset();
-  testing::NoSyncEnv nosync(platform::Env::Default());
+  test_support::NoSyncEnv nosync(platform::Env::Default());
   for (uint64_t n = 1;; ++n) {
     platform::FaultEnv faults(&nosync);
     std::unique_ptr<Store> store;
@@ -462,7 +462,7 @@ TEST_F(FileblockTest, RestructuringRefusesAFileblockInUse) {
     std::unique_ptr<Fileblock> fb;
     EXPECT_EQ(store_->RebuildFileblock(name_, TestSpec(), TestOptions(), nullptr, &fb).code(),
               kErrAccess);
-    EXPECT_EQ(store_->ReorganizeFileblock(name_, TestSpec(), testing::kRecordLength, keep,
+    EXPECT_EQ(store_->ReorganizeFileblock(name_, TestSpec(), test_support::kRecordLength, keep,
                                           TestOptions(), nullptr, &fb)
                   .code(),
               kErrAccess);
@@ -613,7 +613,7 @@ TEST_F(FileblockTest, ReorganizeConvertsOldRecordsAndSkipsFreeSlots) {
   EXPECT_EQ(fb_->UsedRecords(), 29);
   ASSERT_TRUE(fb_->ReadRecord(29, &rec).ok());
   EXPECT_EQ(Get32(rec.data() + 658), 151234);
-  EXPECT_EQ(testing::Field(rec, 1), "O29");
+  EXPECT_EQ(test_support::Field(rec, 1), "O29");
   ExpectSound();
   EXPECT_EQ(ReadHostFile(dir_.File("TARVOLIN.DAT")).size(), 662u * 30);
 }
@@ -691,7 +691,7 @@ TEST_F(FileblockTest, VerifyChecksTheDataFileLengthAndEachRecord) {
   WriteHostFile(dir_.File("TARVOLIN.DAT"), dat);
   OpenOptions options = TestOptions();
   options.check_record = [](const Record& r) {
-    return testing::Field(r, 1) == "V1" ? std::string("V1 is refused") : std::string();
+    return test_support::Field(r, 1) == "V1" ? std::string("V1 is refused") : std::string();
   };
   ASSERT_TRUE(store_->OpenFileblock(name_, options, &fb_).ok());
   VerifyReport report;

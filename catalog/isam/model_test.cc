@@ -13,10 +13,10 @@
 namespace isam {
 namespace {
 
-using testing::MakeRecord;
-using testing::TempDir;
-using testing::TestOptions;
-using testing::TestSpec;
+using test_support::MakeRecord;
+using test_support::TempDir;
+using test_support::TestOptions;
+using test_support::TestSpec;
 using Entry = std::pair<std::string, int32_t>;
 
 class Model {
@@ -33,7 +33,7 @@ class Model {
     records_.erase(ref);
   }
   std::string KeyOf(const Record& rec, size_t k) const {
-    return testing::TestKey(rec, static_cast<int>(k)).substr(0, key_lens_[k]);
+    return test_support::TestKey(rec, static_cast<int>(k)).substr(0, key_lens_[k]);
   }
   const std::map<int32_t, Record>& records() const { return records_; }
   const std::set<Entry>& index(int k) const { return index_[k]; }
@@ -57,7 +57,7 @@ std::string RandomField(std::mt19937& rng) {
 
 Record RandomRecord(std::mt19937& rng) {
   std::vector<std::string> fields;
-  for (int k = 0; k < testing::kFields; ++k) fields.push_back(RandomField(rng));
+  for (int k = 0; k < test_support::kFields; ++k) fields.push_back(RandomField(rng));
   return MakeRecord(fields);
 }
 
@@ -92,7 +92,9 @@ TEST(ModelTest, RandomOperationsMatchTheModel) {
       // Change one or two fields, sometimes nothing.
       for (int i = static_cast<int>(rng() % 3); i > 0; --i) {
         std::vector<std::string> fields;
-        for (int k = 1; k <= testing::kFields; ++k) fields.push_back(testing::Field(next, k));
+        for (int k = 1; k <= test_support::kFields; ++k) {
+          fields.push_back(test_support::Field(next, k));
+        }
         fields[rng() % fields.size()] = RandomField(rng);
         next = MakeRecord(fields);
       }

@@ -14,12 +14,12 @@
 namespace isam {
 namespace {
 
-using testing::MakeRecord;
-using testing::TempDir;
-using testing::TestSpec;
+using test_support::MakeRecord;
+using test_support::TempDir;
+using test_support::TestSpec;
 
 OpenOptions NetOptions(bool save_mode) {
-  OpenOptions o = testing::TestOptions(save_mode);
+  OpenOptions o = test_support::TestOptions(save_mode);
   o.network = true;
   return o;
 }
@@ -80,7 +80,7 @@ TEST_P(NetTest, StationsSeeEachOthersChanges) {
   ASSERT_TRUE(b->Close().ok());
   // Closed cleanly: a single-station open works and finds everything.
   std::unique_ptr<Fileblock> solo;
-  IsamStatus s = store_->OpenFileblock(name_, testing::TestOptions(SaveMode()), &solo);
+  IsamStatus s = store_->OpenFileblock(name_, test_support::TestOptions(SaveMode()), &solo);
   ASSERT_TRUE(s.ok()) << s.code();
   ASSERT_TRUE(solo->Verify(&report).ok());
   EXPECT_TRUE(report.sound);
@@ -90,14 +90,14 @@ TEST_P(NetTest, StationsSeeEachOthersChanges) {
 TEST_P(NetTest, SharingModesKeepStationKindsApart) {
   auto a = OpenStation();
   std::unique_ptr<Fileblock> solo;
-  EXPECT_EQ(store_->OpenFileblock(name_, testing::TestOptions(SaveMode()), &solo).code(),
+  EXPECT_EQ(store_->OpenFileblock(name_, test_support::TestOptions(SaveMode()), &solo).code(),
             kErrAccess);
   a.reset();
-  ASSERT_TRUE(store_->OpenFileblock(name_, testing::TestOptions(SaveMode()), &solo).ok());
+  ASSERT_TRUE(store_->OpenFileblock(name_, test_support::TestOptions(SaveMode()), &solo).ok());
   std::unique_ptr<Fileblock> net;
   EXPECT_EQ(store_->OpenFileblock(name_, NetOptions(SaveMode()), &net).code(), kErrAccess);
   std::unique_ptr<Fileblock> second;
-  EXPECT_EQ(store_->OpenFileblock(name_, testing::TestOptions(SaveMode()), &second).code(),
+  EXPECT_EQ(store_->OpenFileblock(name_, test_support::TestOptions(SaveMode()), &second).code(),
             kErrAccess);
 }
 
@@ -150,7 +150,7 @@ TEST(NetInitTest, BothNetworkTypesInitialiseAndOthersAreRefused) {
 // A station dying inside a change in save mode leaves its journal after the network area; the next
 // station to open alone replays it.
 TEST(NetCrashTest, JournalAfterTheAreaIsReplayedByTheNextStation) {
-  testing::NoSyncEnv nosync(platform::Env::Default());
+  test_support::NoSyncEnv nosync(platform::Env::Default());
   std::unique_ptr<Store> plain;
   ASSERT_TRUE(Store::Init(&nosync, 2, 1 << 20, &plain).ok());
   TempDir base;
@@ -189,8 +189,8 @@ TEST(NetCrashTest, JournalAfterTheAreaIsReplayedByTheNextStation) {
     ++points;
     // Every other crash point is recovered by a station outside network mode.
     const bool network = n % 2 == 0;
-    IsamStatus s = plain->OpenFileblock(name, network ? NetOptions(true) : testing::TestOptions(),
-                                        &fb);
+    IsamStatus s = plain->OpenFileblock(
+        name, network ? NetOptions(true) : test_support::TestOptions(), &fb);
     ASSERT_TRUE(s.ok()) << n << ": " << s.code();
     VerifyReport report;
     ASSERT_TRUE(fb->Verify(&report).ok());

@@ -10,7 +10,7 @@
 #include "catalog/isam/fileblock.h"
 #include "platform/env.h"
 
-namespace isam::testing {
+namespace isam::test_support {
 
 class TempDir {
  public:
@@ -106,4 +106,4 @@ inline OpenOptions TestOptions(bool save_mode = true) {
   return o;
 }
 
-}  // namespace isam::testing
+}  // namespace isam::test_support

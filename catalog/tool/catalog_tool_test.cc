@@ -31,7 +31,7 @@ class CatalogToolTest : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
 
-  isam::testing::TempDir dir_;
+  isam::test_support::TempDir dir_;
   platform::FaultEnv env_{platform::Env::Default()};
 };
 
@@ -212,7 +212,7 @@ TEST_F(CatalogToolTest, RebuildRefusesSwappedFilesAndChangesNeither) {
 }
 
 TEST(DefaultDirectoryTest, TarvolinVariableWhenItNamesADirectory) {
-  isam::testing::TempDir dir;
+  isam::test_support::TempDir dir;
   platform::FaultEnv env(platform::Env::Default());
   const std::string cwd = env.GetCurrentDirectory();
   env.SetEnvironment("TARVOLIN", dir.path());

@@ -24,7 +24,7 @@ TEST(BootSectorTemplate, MatchesTheAssembledSource) {
   platform::Env* env = platform::Env::Default();
   std::string nasm = FindProgram(*env, "nasm");
   if (nasm.empty()) GTEST_SKIP() << "nasm is not installed; the committed bytes stand unchecked";
-  testing::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   std::string out = scratch.File("boot.bin");
   int exit_status = -1;
   ASSERT_EQ(env->RunProcess(nasm,
@@ -33,7 +33,7 @@ TEST(BootSectorTemplate, MatchesTheAssembledSource) {
                             &exit_status),
             0);
   ASSERT_EQ(exit_status, 0);
-  auto assembled = testing::ReadHostFile(out);
+  auto assembled = test_support::ReadHostFile(out);
   std::vector<uint8_t> committed(BootSectorTemplate().begin(), BootSectorTemplate().end());
   EXPECT_EQ(assembled, committed) << "run disk/boot/update_template.sh";
 }

@@ -28,23 +28,23 @@ TEST(HostDeviceErrors, MapToBiosStatuses) {
 }
 
 TEST(HostDeviceDrive, RegularFilesThroughTheDevicePath) {
-  testing::ScratchDir scratch;
+  test_support::ScratchDir scratch;
   std::string path = scratch.File("fd0");
   HostDeviceDrive drive(0, path, 4);
   uint8_t buffer[9216];
   EXPECT_EQ(drive.ReadTrack(0, 0, 1, 18, buffer), 0x80) << "no medium";
 
-  auto image = testing::Pattern(737280, 5);
-  testing::WriteHostFile(path, image);
+  auto image = test_support::Pattern(737280, 5);
+  test_support::WriteHostFile(path, image);
   EXPECT_EQ(drive.ReadTrack(0, 0, 1, 18, buffer), 0x04) << "720K read as 1.44M";
   ASSERT_EQ(drive.ReadTrack(3, 1, 1, 9, buffer), 0);
   EXPECT_TRUE(std::equal(buffer, buffer + 4608, image.begin() + 7 * 4608));
   EXPECT_EQ(drive.VerifyTrack(79, 1, 1, 9), 0);
   EXPECT_EQ(drive.VerifyTrack(80, 0, 1, 9), 0x04) << "beyond the medium";
 
-  auto track = testing::Pattern(4608, 6);
+  auto track = test_support::Pattern(4608, 6);
   ASSERT_EQ(drive.WriteTrack(10, 0, 1, 9, track.data()), 0);
-  auto after = testing::ReadHostFile(path);
+  auto after = test_support::ReadHostFile(path);
   EXPECT_TRUE(std::equal(track.begin(), track.end(), after.begin() + 20 * 4608));
 
   // A regular file has no format service.
@@ -52,7 +52,7 @@ TEST(HostDeviceDrive, RegularFilesThroughTheDevicePath) {
   EXPECT_EQ(drive.FormatTrack(0, 0, 18, fields), 0x01);
 
   // A medium of no diskette size: the end of the medium answers.
-  testing::WriteHostFile(path, testing::Pattern(10000, 7));
+  test_support::WriteHostFile(path, test_support::Pattern(10000, 7));
   EXPECT_EQ(drive.ReadTrack(0, 0, 1, 18, buffer), 0);
   EXPECT_EQ(drive.ReadTrack(0, 1, 1, 18, buffer), 0x04) << "past the end of the medium";
 }
@@ -61,26 +61,26 @@ class HostDeviceOperations : public ::testing::Test {
  protected:
   // A formatted 1.44M diskette with a pattern in its data area, in a regular file.
   void SetUp() override {
-    testing::WriteHostFile(path_, {});
+    test_support::WriteHostFile(path_, {});
     DiskDrives formatter;
     formatter.Install(std::make_unique<VirtualDisketteDrive>(
         env_, 0, path_, VirtualDisketteDrive::Options()));
     ASSERT_EQ(FormatDisk(formatter, env_, 0, 4, false, 0, "", nullptr), kStatusOk);
-    diskette_ = testing::ReadHostFile(path_);
-    auto data = testing::Pattern(diskette_.size() - 33 * 512, 9);
+    diskette_ = test_support::ReadHostFile(path_);
+    auto data = test_support::Pattern(diskette_.size() - 33 * 512, 9);
     std::copy(data.begin(), data.end(), diskette_.begin() + 33 * 512);
-    testing::WriteHostFile(path_, diskette_);
+    test_support::WriteHostFile(path_, diskette_);
     auto drive = std::make_unique<HostDeviceDrive>(0, path_, 0);
     drive_ = drive.get();
     drives_.Install(std::move(drive));
   }
 
-  testing::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   std::string path_ = scratch_.File("fd0");
   platform::FaultEnv env_{platform::Env::Default()};
   DiskDrives drives_;
   HostDeviceDrive* drive_ = nullptr;
-  testing::RecordingUi ui_;
+  test_support::RecordingUi ui_;
   DiskContext ctx_{env_, drives_, ui_, nullptr};
   std::vector<uint8_t> diskette_;
 };
@@ -88,15 +88,15 @@ class HostDeviceOperations : public ::testing::Test {
 TEST_F(HostDeviceOperations, EachOperationOpensTheDeviceOnce) {
   std::string image = scratch_.File("DISK.RIF");
   ASSERT_TRUE(ReadDiskToImage(ctx_, 'A', kFloppy144, image));
-  EXPECT_EQ(testing::ReadHostFile(image), diskette_);
+  EXPECT_EQ(test_support::ReadHostFile(image), diskette_);
   EXPECT_EQ(drive_->opens(), 1u) << "160 track reads and DOS's look at the diskette";
 
-  auto other = testing::Pattern(diskette_.size(), 10);
+  auto other = test_support::Pattern(diskette_.size(), 10);
   std::copy(diskette_.begin(), diskette_.begin() + 33 * 512, other.begin());
-  testing::WriteHostFile(image, other);
+  test_support::WriteHostFile(image, other);
   WriteImageToDisk(ctx_, 'A', kFloppy144, image, true);
   EXPECT_TRUE(ui_.Boxes().empty());
-  EXPECT_EQ(testing::ReadHostFile(path_), other);
+  EXPECT_EQ(test_support::ReadHostFile(path_), other);
   EXPECT_EQ(drive_->opens(), 2u) << "writing and verifying: one more";
 
   // A request outside any operation opens and closes the device by itself.
@@ -111,7 +111,7 @@ TEST_F(HostDeviceOperations, ADeviceWithoutAFormatServiceRefusesPlainly) {
   EXPECT_EQ(drive_->GetBiosDriveType(), 4);
   EXPECT_FALSE(FormatDiskette(ctx_, 'A', kFloppy144, false, ""));
   EXPECT_EQ(ui_.Boxes(), std::vector<std::string>{"box| Format Failed! |Invalid command"});
-  EXPECT_EQ(testing::ReadHostFile(path_), diskette_);
+  EXPECT_EQ(test_support::ReadHostFile(path_), diskette_);
   EXPECT_EQ(drive_->opens(), 2u) << "the type query, then the format with its three attempts";
 }
 

@@ -8,8 +8,8 @@
 namespace disk {
 namespace {
 
-using testing::ReadHostFile;
-using testing::WriteHostFile;
+using test_support::ReadHostFile;
+using test_support::WriteHostFile;
 
 class VirtualDisketteTest : public ::testing::Test {
  protected:
@@ -21,7 +21,7 @@ class VirtualDisketteTest : public ::testing::Test {
     return *drive_;
   }
 
-  testing::ScratchDir scratch_;
+  test_support::ScratchDir scratch_;
   platform::FaultEnv env_{platform::Env::Default()};
   std::string path_ = scratch_.File("DRIVEA.IMG");
   std::unique_ptr<VirtualDisketteDrive> drive_;
@@ -60,7 +60,7 @@ TEST_F(VirtualDisketteTest, ReadStatusesForEachDisketteState) {
 }
 
 TEST_F(VirtualDisketteTest, ReadsAndWritesTracksAtTheirImageOffsets) {
-  auto image = testing::Pattern(1474560, 1);
+  auto image = test_support::Pattern(1474560, 1);
   WriteHostFile(path_, image);
   auto& drive = MakeDrive(4);
   ASSERT_EQ(drive.ReadTrack(1, 0, 1, 18, buffer_), 0);
@@ -68,7 +68,7 @@ TEST_F(VirtualDisketteTest, ReadsAndWritesTracksAtTheirImageOffsets) {
   ASSERT_EQ(drive.ReadTrack(0, 1, 5, 1, buffer_), 0);
   EXPECT_TRUE(std::equal(buffer_, buffer_ + 512, image.begin() + (18 + 4) * 512));
 
-  auto track = testing::Pattern(9216, 2);
+  auto track = test_support::Pattern(9216, 2);
   ASSERT_EQ(drive.WriteTrack(40, 1, 1, 18, track.data()), 0);
   auto after = ReadHostFile(path_);
   ASSERT_EQ(after.size(), 1474560u);
@@ -77,7 +77,7 @@ TEST_F(VirtualDisketteTest, ReadsAndWritesTracksAtTheirImageOffsets) {
 
 TEST_F(VirtualDisketteTest, WriteProtectedDisketteRefusesWritesAndFormats) {
   WriteHostFile(path_, std::vector<uint8_t>(1474560, 0));
-  testing::MakeReadOnly(path_);
+  test_support::MakeReadOnly(path_);
   auto& drive = MakeDrive(4);
   EXPECT_EQ(drive.ReadTrack(0, 0, 1, 18, buffer_), 0);
   EXPECT_EQ(drive.WriteTrack(0, 0, 1, 18, buffer_), 0x03);
@@ -91,7 +91,7 @@ TEST_F(VirtualDisketteTest, WriteProtectedDisketteRefusesWritesAndFormats) {
 }
 
 TEST_F(VirtualDisketteTest, BadSectorsFailReadsOfTheirTrackButNotWrites) {
-  auto image = testing::Pattern(1474560, 3);
+  auto image = test_support::Pattern(1474560, 3);
   WriteHostFile(path_, image);
   // Sector 5 of cylinder 40 head 1: (40 x 2 + 1) x 18 + 5.
   WriteHostFile(path_ + ".bad", {'1', '4', '6', '3', '\n'});
@@ -161,7 +161,7 @@ TEST_F(VirtualDisketteTest, DisketteChangesAreSeenAfterAResetOrAPause) {
   drive.ResetDrive();
   EXPECT_EQ(drive.ReadTrack(0, 0, 1, 9, buffer_), 0x10);
   // Write protection is checked when the first write comes.
-  testing::MakeReadOnly(path_);
+  test_support::MakeReadOnly(path_);
   EXPECT_EQ(drive.WriteTrack(0, 0, 1, 9, buffer_), 0x03);
 }
 
