@@ -1,9 +1,9 @@
 // What the imaging engine shows the user and asks of them, as an interface.
 //
 // The read, write and format engines report through an Interaction instead of calling the screen
-// directly, so the same loops run under the full-screen program (ScreenInteraction, which shows
-// the system's boxes and progress window), under the command-line developer tool, and in tests that
-// record every box and script every answer.
+// directly, so the same loops run under the full-screen program (ops::ScreenInteraction, which
+// shows the system's boxes and progress window), under the command-line developer tool, and in
+// tests that record every box and script every answer. Nothing in disk/ draws on the screen.
 #pragma once
 
 #include <cstdint>

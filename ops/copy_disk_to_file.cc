@@ -4,13 +4,13 @@
 
 #include "catalog/catalog_store.h"
 #include "disk/imaging.h"
-#include "disk/screen_interaction.h"
 #include "ops/archive_check.h"
 #include "ops/companion.h"
 #include "ops/disk_access.h"
 #include "ops/disk_type_group.h"
 #include "ui/erase_file.h"
 #include "ops/image_names.h"
+#include "ops/screen_interaction.h"
 #include "ops/signal_done.h"
 #include "platform/cp437.h"
 #include "platform/host_spelling.h"
@@ -213,7 +213,7 @@ void CopyDiskToFile(AppContext& ctx) {
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;
 
-  disk::ScreenInteraction screen(ctx.version_text);
+  ScreenInteraction screen(ctx.version_text);
   for (;;) {
     int command = d.Run();
     if (command == kCmdClear) {

@@ -3,9 +3,9 @@
 
 #include "disk/fat12.h"
 #include "disk/format.h"
-#include "disk/screen_interaction.h"
 #include "ops/disk_access.h"
 #include "ops/disk_type_group.h"
+#include "ops/screen_interaction.h"
 #include "ops/signal_done.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
@@ -59,7 +59,7 @@ void FormatADiskette(AppContext& ctx) {
   d.SetUserHook(ui::DialogArrowHook);
   if (ui::DialogFailed(d)) return;
 
-  disk::ScreenInteraction screen(ctx.version_text);
+  ScreenInteraction screen(ctx.version_text);
   while (d.Run() == ui::kCmdSelect) {
     AcceptResult result = AcceptFormat(ctx, screen, fields);
     if (result == AcceptResult::kClose) return;

@@ -1,6 +1,6 @@
 // The engines on the program's screen: progress windows, information blocks and boxes as a
 // headless terminal shows them.
-#include "disk/screen_interaction.h"
+#include "ops/screen_interaction.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,16 @@
 #include "ui/toolkit/keys.h"
 #include "ui/toolkit/toolkit.h"
 
-namespace disk {
+namespace ops {
 namespace {
+
+using disk::DiskContext;
+using disk::DiskDrives;
+using disk::FormatDiskette;
+using disk::ReadDiskToImage;
+using disk::VirtualDisketteDrive;
+using disk::WriteImageToDisk;
+namespace test_support = disk::test_support;
 
 // The screen interaction, taking a copy of the screen right after the nth progress update.
 class SnapshotUi : public ScreenInteraction {
@@ -209,4 +217,4 @@ TEST_F(ScreenTest, FormattingShowsTheFormatInformation) {
 }
 
 }  // namespace
-}  // namespace disk
+}  // namespace ops

@@ -8,9 +8,9 @@
 #include "disk/interaction.h"
 #include "ui/progress.h"
 
-namespace disk {
+namespace ops {
 
-class ScreenInteraction : public Interaction {
+class ScreenInteraction : public disk::Interaction {
  public:
   // version_text is what the progress window's panel shows (platform::kVersionText).
   explicit ScreenInteraction(std::string version_text);
@@ -21,7 +21,7 @@ class ScreenInteraction : public Interaction {
   void OpenProgress(const std::string& title) override;
   void ShowCopyInfo(const std::string& file_name, int32_t bytes_per_sector,
                     int32_t sectors_per_track, int32_t total_tracks, int32_t capacity) override;
-  void ShowFormatInfo(char drive_letter, DiskClass disk_class, bool verify,
+  void ShowFormatInfo(char drive_letter, disk::DiskClass disk_class, bool verify,
                       const std::string& volume_label) override;
   bool UpdateProgress(int kind, int32_t current, int32_t total) override;
   void CloseProgress() override;
@@ -31,4 +31,4 @@ class ScreenInteraction : public Interaction {
   std::unique_ptr<ui::ProgressWindow> progress_;
 };
 
-}  // namespace disk
+}  // namespace ops

@@ -1,9 +1,9 @@
 // The engine's boxes and progress on the program's screen.
-#include "disk/screen_interaction.h"
+#include "ops/screen_interaction.h"
 
 #include "ui/boxes.h"
 
-namespace disk {
+namespace ops {
 
 ScreenInteraction::ScreenInteraction(std::string version_text)
     : version_text_(std::move(version_text)) {}
@@ -33,8 +33,8 @@ void ScreenInteraction::ShowCopyInfo(const std::string& file_name, int32_t bytes
                    total_tracks, capacity);
 }
 
-void ScreenInteraction::ShowFormatInfo(char drive_letter, DiskClass disk_class, bool verify,
-                                       const std::string& volume_label) {
+void ScreenInteraction::ShowFormatInfo(char drive_letter, disk::DiskClass disk_class,
+                                       bool verify, const std::string& volume_label) {
   if (!progress_) return;
   ui::ShowFormatInfo(*progress_, version_text_, drive_letter, disk_class, verify, volume_label);
 }
@@ -48,4 +48,4 @@ void ScreenInteraction::CloseProgress() {
   if (progress_) ui::CloseProgress(std::move(progress_));
 }
 
-}  // namespace disk
+}  // namespace ops
