@@ -119,7 +119,8 @@ class Env {
   // returns OK they survive a crash. An empty dir is the current directory.
   virtual Status SyncDirectory(const std::string& dir) = 0;
   // The file a symbolic link at path leads to, through a chain of links; path itself when it is no
-  // link or does not exist. A link whose end does not exist gives the path it names.
+  // link or does not exist. A link whose end does not exist gives the path it names. A link that
+  // another user left in a directory every user may write to is not followed: it is the end.
   virtual Status ResolveSymbolicLink(const std::string& path, std::string* resolved) = 0;
   // Gives the file at to the permission bits of the file at from; a from that is missing or is no
   // ordinary file changes nothing.

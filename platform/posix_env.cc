@@ -53,6 +53,18 @@ Status ErrnoStatus(int err, const std::string& context) {
   return Status(code, context + ": " + std::strerror(err));
 }
 
+// A link in a directory that every user may write to is followed only when it belongs to us or to
+// the directory's owner: anyone else may have planted it there to have our writes land on a file
+// of their choosing (the rule the kernel applies to sticky directories, applied to all shared ones).
+bool TrustedLink(const std::string& link, const struct stat& link_stat) {
+  size_t slash = link.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : link.substr(0, slash + 1);
+  struct stat dir_stat;
+  if (::stat(dir.c_str(), &dir_stat) != 0) return false;
+  if ((dir_stat.st_mode & S_IWOTH) == 0) return true;
+  return link_stat.st_uid == ::geteuid() || link_stat.st_uid == dir_stat.st_uid;
+}
+
 DateTime FromTimeT(time_t t) {
   struct tm tm_local;
   localtime_r(&t, &tm_local);
@@ -505,6 +517,7 @@ class PosixEnv : public Env {
       struct stat st;
       if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
       if (hops == 40) return ErrnoStatus(ELOOP, host);
+      if (!TrustedLink(host, st)) break;
       char buf[PATH_MAX];
       ssize_t n = ::readlink(host.c_str(), buf, sizeof buf - 1);
       if (n < 0) return ErrnoStatus(errno, host);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/env.h"
@@ -109,6 +110,39 @@ TEST_F(PosixEnvTest, CreatingANewFileNeverFollowsALink) {
   EXPECT_EQ(env_->OpenFile(dir_ + "/LINK", OpenMode::kCreateNew, &f).code(), kErrFileExists);
   struct stat st;
   EXPECT_NE(lstat((dir_ + "/elsewhere").c_str(), &st), 0);
+}
+
+// Whether a link is followed depends on who may write its directory and who made the link. Giving
+// a link to another user needs root; elsewhere only the cases of our own links run.
+TEST_F(PosixEnvTest, LinksPlantedByAnotherUserInASharedDirectoryAreNotFollowed) {
+  constexpr uid_t kOther = 54321;
+  struct Case {
+    const char* name;
+    mode_t dir_mode;
+    bool other_owns_link;
+    bool followed;
+  } cases[] = {
+      {"our link in a private directory", 0755, false, true},
+      {"our link in a shared directory", 0777, false, true},
+      {"another user's link in a private directory", 0755, true, true},
+      {"another user's link in a shared directory", 0777, true, false},
+      {"another user's link in a sticky shared directory", 01777, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_owns_link && geteuid() != 0) continue;
+    std::string dir = dir_ + "/d";
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+    ASSERT_EQ(symlink((dir_ + "/target").c_str(), (dir + "/S.INI").c_str()), 0);
+    if (c.other_owns_link) {
+      ASSERT_EQ(lchown((dir + "/S.INI").c_str(), kOther, kOther), 0);
+    }
+    std::string resolved;
+    ASSERT_TRUE(env_->ResolveSymbolicLink(dir + "/S.INI", &resolved).ok());
+    EXPECT_EQ(resolved, c.followed ? dir_ + "/target" : dir + "/S.INI");
+  }
 }
 
 TEST_F(PosixEnvTest, SyncDirectoryNeedsAnExistingDirectory) {
