@@ -164,6 +164,7 @@ TEST_F(ImagingTest, ReadFailuresNameTheirCauseAndLeaveNoFile) {
       {"not a DOS diskette", 1474560, 4, 'A', "X.RIF",
        {"box| Error! |The diskette in drive A: is not a DOS diskette!"}},
       {"phantom B:", -2, 4, 'B', "X.RIF", {"box| Error! |Invalid command"}},
+      {"a letter no diskette drive has", -2, 4, 'Z', "X.RIF", {"box| Error! |Invalid command"}},
       {"empty file name", -2, 4, 'A', "", {}},
   };
   for (const auto& c : cases) {

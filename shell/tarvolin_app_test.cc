@@ -199,6 +199,25 @@ TEST_F(TarvolinAppTest, AConvertedCatalogIsNotConvertedAgain) {
 }
 
 // An Env on which the settings file exists but cannot be opened for reading.
+// A settings file kept elsewhere through a link, readable by its owner alone: the exit saves through
+// the link into that file and keeps its mode.
+TEST_F(TarvolinAppTest, ALinkedPrivateSettingsFileIsSavedInPlace) {
+  ASSERT_EQ(mkdir((home_ + "/keep").c_str(), 0700), 0);
+  std::ofstream(home_ + "/keep/settings") << "[Tarvolin]\r\nINIVersion=1.14\r\nDefaultDrive=B\r\n";
+  ASSERT_EQ(chmod((home_ + "/keep/settings").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("keep/settings", (home_ + "/TARVOLIN.INI").c_str()), 0);
+  Stages({"\x1b", "x", "y"});
+  EXPECT_EQ(RunTarvolin(&env_, &term_), 0);
+  struct stat st;
+  ASSERT_EQ(lstat((home_ + "/TARVOLIN.INI").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat((home_ + "/keep/settings").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  const std::string saved = ReadFile("keep/settings");
+  EXPECT_NE(saved.find("DefaultDrive=B\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("RefreshDelay="), std::string::npos);
+}
+
 class UnreadableSettingsEnv : public platform::FaultEnv {
  public:
   using FaultEnv::FaultEnv;
