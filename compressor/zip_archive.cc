@@ -192,9 +192,9 @@ void ZipArchive::RememberIdentity() {
   has_id_ = env_->GetFileIdentity(name_, true, &id_).ok();
 }
 
-bool ZipArchive::IsArchive(const std::string& path, bool follow_links) {
+bool ZipArchive::IsArchive(const std::string& path) {
   platform::FileIdentity id;
-  return has_id_ && env_->GetFileIdentity(path, follow_links, &id).ok() && id == id_;
+  return has_id_ && env_->GetFileIdentity(path, true, &id).ok() && id == id_;
 }
 
 ZipStatus ZipArchive::ReplaceZipArchive(const std::string& name) {
@@ -528,7 +528,7 @@ ZipStatus ZipArchive::AddFilesToArchive(const MaskList& masks) {
       if (status != kZipOk) break;
       // The archive and its temporary file are never members of themselves, however named.
       platform::FileIdentity id;
-      if (IsArchive(file.path, true) ||
+      if (IsArchive(file.path) ||
           (has_temp_id && env_->GetFileIdentity(file.path, true, &id).ok() && id == temp_id)) {
         continue;
       }
@@ -622,16 +622,15 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
   if (!DecodeLocalHeader(std::span<const uint8_t, kLocalHeaderSize>(header_bytes), &local)) {
     return kZipBadArchive;
   }
-  // A member named like the archive itself, however the name reaches it, would replace it. (A
-  // link at the target that leads to the archive is replaced itself, which leaves it alone.)
-  if (IsArchive(out_name, false)) return kZipCannotCreateOutput;
-
   if (restore) {
     s = MakeDirectories(out_name, false);
     if (s != kZipOk) return s;
   }
   platform::FileIdentity existing;
   const bool replaces = env_->GetFileIdentity(out_name, false, &existing).ok();
+  // A member named like the archive itself, however the name reaches it, would replace it. (A
+  // link at the target that leads to the archive is replaced itself, which leaves it alone.)
+  if (replaces && has_id_ && existing == id_) return kZipCannotCreateOutput;
   // The member is decoded beside its target and takes its place only when it is whole.
   std::unique_ptr<platform::FileReplacement> replacement;
   const platform::Status hs = platform::FileReplacement::Begin(

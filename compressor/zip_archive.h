@@ -137,8 +137,8 @@ class ZipArchive {
   ZipStatus MakeDirectories(const std::string& path, bool whole);
   // Remembers which file the archive's name names, for IsArchive.
   void RememberIdentity();
-  // True when path names the archive's file (a link at path followed or not).
-  bool IsArchive(const std::string& path, bool follow_links);
+  // True when path names the archive's file, a link at path followed.
+  bool IsArchive(const std::string& path);
   bool ReportProgress(uint64_t done, uint64_t total);
 
   platform::Env* env_;

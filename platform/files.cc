@@ -17,13 +17,19 @@ Status Failed(FileStep step, Status status, FileStep* failed_step) {
 }
 
 // A name beside target that no other user can guess: the target's name, hidden, with random
-// letters that the host's random source picks.
+// letters that the host's random source picks. The source is set up once per thread: setting it
+// up asks the processor what it offers, which costs more in a virtual machine than the rest of
+// extracting a small file.
 std::string TempNameBeside(const std::string& target) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device source;
-  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  thread_local std::random_device source;
+  // 64 random bits give the 12 letters (36^12 is about 2^62).
+  uint64_t bits = (static_cast<uint64_t>(source()) << 32) | source();
   std::string random(12, ' ');
-  for (char& c : random) c = kLetters[pick(source)];
+  for (char& c : random) {
+    c = kLetters[bits % (sizeof kLetters - 1)];
+    bits /= sizeof kLetters - 1;
+  }
   return DirectoryPart(target) + "." + FileNamePart(target) + "." + random + ".TMP";
 }
 
@@ -76,13 +82,16 @@ Status FileReplacement::Begin(Env& env, const std::string& target,
   }
   if (!s.ok()) return s;
   out->reset(new FileReplacement(env, resolved, temp_path, std::move(file)));
-  // A link that is replaced passes on nothing of what it leads to.
-  FileIdentity link;
+  // The new file takes the permission bits of the one it replaces. A link that is replaced passes
+  // on nothing of what it leads to; where nothing is replaced there is nothing to pass on.
+  FileIdentity at_target;
   FileIdentity linked;
-  const bool replaces_link = links == LinkAtTarget::kReplace &&
-                             env.GetFileIdentity(resolved, false, &link).ok() &&
-                             !(env.GetFileIdentity(resolved, true, &linked).ok() && linked == link);
-  if (!replaces_link) s = env.CopyPermissions(resolved, temp_path);
+  bool copies = true;
+  if (links == LinkAtTarget::kReplace) {
+    copies = env.GetFileIdentity(resolved, false, &at_target).ok() &&
+             env.GetFileIdentity(resolved, true, &linked).ok() && linked == at_target;
+  }
+  if (copies) s = env.CopyPermissions(resolved, temp_path);
   if (!s.ok()) out->reset();
   return s;
 }
