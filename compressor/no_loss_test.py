@@ -174,6 +174,26 @@ case("planted link", lambda d: (write("outside/VICTIM", b"victim"),
      all_of(same("outside/VICTIM", b"victim"), same("in/M.RIF", IMAGE),
             lambda d: None if not os.path.islink(os.path.join(d, "in/M.RIF")) else 1 / 0))
 
+# A link planted at the archive's name is replaced by the new archive, never written through,
+# wherever it leads (an existing file, or a name that does not exist yet).
+def archive_replaces_link(link_end):
+    def check(d):
+        assert not os.path.islink(os.path.join(d, "in/A.ZIP"))
+        assert members(os.path.join(d, "in/A.ZIP")) == {"IN/X.RIF": IMAGE}
+        assert sorted(os.listdir(os.path.join(d, "outside"))) == sorted(link_end), \
+            os.listdir(os.path.join(d, "outside"))
+    return check
+
+
+for name, target, outside in (("planted link at the archive", "VICTIM", ["VICTIM"]),
+                              ("dangling link at the archive", "NEW.ZIP", ["VICTIM"])):
+    case(name, lambda d, target=target: (write("outside/VICTIM", b"victim"),
+                                         write("in/X.RIF", IMAGE),
+                                         os.symlink("../outside/" + target, "in/A.ZIP")),
+         ["-Z", "in/A.ZIP", "in/X.RIF"], 0, "",
+         all_of(same("outside/VICTIM", b"victim"), same("in/X.RIF", IMAGE),
+                archive_replaces_link(outside)))
+
 # 9. Names: outside code page 437, longer than 79 characters.
 case("name outside code page 437", lambda d: write("\u20ac.RIF", IMAGE),
      ["-Z", "A.ZIP", "\u20ac.RIF"], 1,

@@ -62,10 +62,12 @@ bool CompressImage(platform::Env* env, Reporter* reporter, const std::string& im
     return false;
   }
 
-  // An existing file of the archive's name is replaced only by the complete new archive: until
-  // then it stays as it was, whatever goes wrong.
+  // An existing file of the archive's name, or a symbolic link there wherever it leads, is
+  // replaced only by the complete new archive: until then it stays as it was, whatever goes wrong.
   ZipArchive archive(env);
-  if (env->FileExists(archive_name)) {
+  platform::FileIdentity at_name;
+  if (env->GetFileIdentity(archive_name, false, &at_name).ok() &&
+      !env->DirectoryExists(archive_name)) {
     archive.ReplaceZipArchive(archive_name);
   } else {
     archive.CreateZipArchive(archive_name);

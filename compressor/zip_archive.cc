@@ -500,9 +500,11 @@ ZipStatus ZipArchive::WriteDirectory(const std::vector<ZipMember>& members,
 ZipStatus ZipArchive::AddFilesToArchive(const MaskList& masks) {
   if (name_.empty()) return Fail(kZipFileNotOpen);
   // The new archive is written beside the old one, which stays untouched (and is read for its
-  // members) until the new one is complete and synced and takes its place.
+  // members) until the new one is complete and synced and takes its place. A symbolic link at the
+  // archive's name is replaced itself: what it leads to is never written.
   std::unique_ptr<platform::FileReplacement> replacement;
-  platform::Status hs = platform::FileReplacement::Begin(*env_, name_, &replacement);
+  platform::Status hs = platform::FileReplacement::Begin(*env_, name_, &replacement,
+                                                         platform::LinkAtTarget::kReplace);
   if (!hs.ok()) {
     CloseZipArchive();
     return Fail(ZipStatusFromHost(hs));

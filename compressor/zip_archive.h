@@ -5,7 +5,8 @@
 // Adding rewrites the archive: the members of the old file are copied into a new file beside it,
 // the new files are compressed after them, the directory is written, and the new file is synced
 // and renamed over the old one (platform::FileReplacement). Any failure, cancel or kill on the way
-// leaves the old file exactly as it was.
+// leaves the old file exactly as it was. A symbolic link at the archive's name is replaced by the
+// new archive; the file it leads to is never written.
 //
 // Extraction writes each member under its bare file name in the current directory (with
 // RestorePaths, under its stored directories below the current directory), never more bytes than
@@ -85,8 +86,9 @@ class ZipArchive {
   // Creates a new, empty archive file (".ZIP" added when name has no extension); 9963 when a file
   // of that name exists.
   ZipStatus CreateZipArchive(const std::string& name);
-  // Starts a new, empty archive that takes the place of the file of that name (whatever it holds)
-  // when AddFilesToArchive succeeds; until then nothing is written and the old file stays whole.
+  // Starts a new, empty archive that takes the place of the file of that name (whatever it holds,
+  // a symbolic link included) when AddFilesToArchive succeeds; until then nothing is written and
+  // the old file stays whole.
   ZipStatus ReplaceZipArchive(const std::string& name);
   // Compresses every file matching masks into the archive (see the file comment). The archive is
   // open for reading again after a success.
