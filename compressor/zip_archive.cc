@@ -628,16 +628,16 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
     s = MakeDirectories(out_name, false);
     if (s != kZipOk) return s;
   }
-  platform::FileIdentity existing;
-  const bool replaces = env_->GetFileIdentity(out_name, false, &existing).ok();
-  // A member named like the archive itself, however the name reaches it, would replace it. (A
-  // link at the target that leads to the archive is replaced itself, which leaves it alone.)
-  if (replaces && has_id_ && existing == id_) return kZipCannotCreateOutput;
   // The member is decoded beside its target and takes its place only when it is whole.
   std::unique_ptr<platform::FileReplacement> replacement;
   const platform::Status hs = platform::FileReplacement::Begin(
       *env_, out_name, &replacement, platform::LinkAtTarget::kReplace);
   if (!hs.ok()) return CreateFailure(hs);
+  const platform::FileIdentity* existing = replacement->replaced();
+  const bool replaces = existing != nullptr;
+  // A member named like the archive itself, however the name reaches it, would replace it. (A
+  // link at the target that leads to the archive is replaced itself, which leaves it alone.)
+  if (replaces && has_id_ && *existing == id_) return kZipCannotCreateOutput;
   platform::File* out = replacement->file();
 
   uint32_t crc = 0;

@@ -81,16 +81,16 @@ Status FileReplacement::Begin(Env& env, const std::string& target,
     if (s.code() != kErrFileExists) break;
   }
   if (!s.ok()) return s;
-  out->reset(new FileReplacement(env, resolved, temp_path, std::move(file)));
+  FileReplacement* replacement = new FileReplacement(env, resolved, temp_path, std::move(file));
+  out->reset(replacement);
+  replacement->had_target_ = env.GetFileIdentity(resolved, false, &replacement->replaced_).ok();
   // The new file takes the permission bits of the one it replaces. A link that is replaced passes
   // on nothing of what it leads to; where nothing is replaced there is nothing to pass on.
-  FileIdentity at_target;
   FileIdentity linked;
-  bool copies = true;
-  if (links == LinkAtTarget::kReplace) {
-    copies = env.GetFileIdentity(resolved, false, &at_target).ok() &&
-             env.GetFileIdentity(resolved, true, &linked).ok() && linked == at_target;
-  }
+  const bool copies = replacement->had_target_ &&
+                      (links == LinkAtTarget::kFollow ||
+                       (env.GetFileIdentity(resolved, true, &linked).ok() &&
+                        linked == replacement->replaced_));
   if (copies) s = env.CopyPermissions(resolved, temp_path);
   if (!s.ok()) out->reset();
   return s;

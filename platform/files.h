@@ -62,6 +62,9 @@ class FileReplacement {
   const std::string& temp_path() const { return temp_path_; }
   // The file that is replaced: the target, or the file a link at the target leads to.
   const std::string& target() const { return target_; }
+  // What was at target() when the replacement began (a link there not followed); nullptr when
+  // nothing was.
+  const FileIdentity* replaced() const { return had_target_ ? &replaced_ : nullptr; }
 
   // Syncs and closes the temporary file, renames it over the target and syncs the directory.
   // Call it once.
@@ -80,6 +83,8 @@ class FileReplacement {
   std::string target_;
   std::string temp_path_;
   std::unique_ptr<File> file_;
+  bool had_target_ = false;
+  FileIdentity replaced_;
   bool committed_ = false;
 };
 

@@ -281,13 +281,19 @@ class DirectoryListings {
   }
 
   // Called before a change that adds (or removes) the last component of host_path; an empty
-  // host_path changes nothing.
-  DirectoryChange Before(const std::string& host_path, bool added) {
+  // host_path changes nothing. A second change of one step (a rename) passes the first as
+  // sibling: in the same directory, the directory is looked at once for both.
+  DirectoryChange Before(const std::string& host_path, bool added,
+                         const DirectoryChange* sibling = nullptr) {
     DirectoryChange change;
     if (host_path.empty()) return change;
     change.directory = HostParent(host_path);
     change.name = HostLeaf(host_path);
     change.added = added;
+    if (sibling != nullptr && sibling->directory == change.directory) {
+      change.listing_current = sibling->listing_current;
+      return change;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = listings_.find(change.directory);
     if (it == listings_.end()) return change;
@@ -297,13 +303,16 @@ class DirectoryListings {
   }
 
   // Called after the change succeeded: the listing follows it when it was current before, and is
-  // dropped otherwise.
-  void After(DirectoryChange* change) {
+  // dropped otherwise. A sibling (see Before) has had its After first.
+  void After(DirectoryChange* change, const DirectoryChange* sibling = nullptr) {
     if (change->directory.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = listings_.find(change->directory);
     if (it == listings_.end()) return;
-    if (!change->listing_current || !StampOf(change->directory, &it->second.stamp)) {
+    // A listing the sibling's After kept in the same directory carries the stamp of now.
+    const bool stamped = sibling != nullptr && sibling->directory == change->directory;
+    if (!change->listing_current ||
+        (!stamped && !StampOf(change->directory, &it->second.stamp))) {
       listings_.erase(it);
       return;
     }
@@ -481,10 +490,10 @@ class PosixEnv : public Env {
     std::string host_from = HostPath(from);
     std::string host_to = HostPath(to);
     DirectoryChange removed = listings_.Before(host_from, false);
-    DirectoryChange added = listings_.Before(host_to, true);
+    DirectoryChange added = listings_.Before(host_to, true, &removed);
     if (::rename(host_from.c_str(), host_to.c_str()) != 0) return ErrnoStatus(errno, host_from);
     listings_.After(&removed);
-    listings_.After(&added);
+    listings_.After(&added, &removed);
     return Status::Ok();
   }
 
