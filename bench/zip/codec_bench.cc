@@ -1,10 +1,10 @@
-// The codec choice behind tarvzip, measured: raw deflate at level 5 through libdeflate (whole
-// buffer) and through zlib (16 KB window, streamed as the format's 4096-byte input blocks), and
-// inflate through both, on the diskette images given on the command line.
+// The codec behind tarvzip, measured through tarvzip's own codec code (compressor/deflate_codec.h:
+// deflate whole at level 5, inflate whole, CRC-32) beside zlib called directly as the peer (16 KB
+// window, streamed as the format's 4096-byte input blocks; inflate in 8193-byte output blocks;
+// crc32), on the diskette images given on the command line.
 //
 // Usage: zip_codec_bench IMAGE... [--benchmark_* options]
 #include <benchmark/benchmark.h>
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "compressor/deflate_codec.h"
+
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -20,11 +22,15 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<uint8_t> LibdeflateCompress(const std::vector<uint8_t>& data, int level) {
-  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-  std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c, data.size()));
-  out.resize(libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size()));
-  libdeflate_free_compressor(c);
+std::vector<uint8_t> OurCompress(const std::vector<uint8_t>& data, int level) {
+  std::vector<uint8_t> out(data.size());
+  size_t size = 0;
+  if (compressor::DeflateWhole(data.data(), data.size(), level, out.data(), &size) !=
+          compressor::kZipOk ||
+      size == 0) {
+    return data;  // stored: what tarvzip writes when deflate does not shrink the data
+  }
+  out.resize(size);
   return out;
 }
 
@@ -46,9 +52,9 @@ std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& data, int level) {
   return out;
 }
 
-void DeflateLibdeflate(benchmark::State& state, const std::vector<uint8_t>& data) {
+void DeflateOurs(benchmark::State& state, const std::vector<uint8_t>& data) {
   size_t size = 0;
-  for (auto _ : state) size = LibdeflateCompress(data, 5).size();
+  for (auto _ : state) size = OurCompress(data, 5).size();
   state.counters["out_bytes"] = static_cast<double>(size);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
@@ -60,21 +66,18 @@ void DeflateZlib(benchmark::State& state, const std::vector<uint8_t>& data) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
-void InflateLibdeflate(benchmark::State& state, const std::vector<uint8_t>& data) {
-  const std::vector<uint8_t> packed = LibdeflateCompress(data, 5);
+void InflateOurs(benchmark::State& state, const std::vector<uint8_t>& data) {
+  const std::vector<uint8_t> packed = OurCompress(data, 5);
   std::vector<uint8_t> out(data.size());
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   for (auto _ : state) {
-    size_t made = 0;
-    libdeflate_deflate_decompress(d, packed.data(), packed.size(), out.data(), out.size(), &made);
-    benchmark::DoNotOptimize(made);
+    benchmark::DoNotOptimize(
+        compressor::InflateWhole(packed.data(), packed.size(), out.data(), out.size()));
   }
-  libdeflate_free_decompressor(d);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
 void InflateZlib(benchmark::State& state, const std::vector<uint8_t>& data) {
-  const std::vector<uint8_t> packed = LibdeflateCompress(data, 5);
+  const std::vector<uint8_t> packed = OurCompress(data, 5);
   std::vector<uint8_t> block(8193);
   for (auto _ : state) {
     z_stream zs{};
@@ -89,6 +92,11 @@ void InflateZlib(benchmark::State& state, const std::vector<uint8_t>& data) {
     } while (result == Z_OK);
     inflateEnd(&zs);
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
+void Crc32Ours(benchmark::State& state, const std::vector<uint8_t>& data) {
+  for (auto _ : state) benchmark::DoNotOptimize(compressor::Crc32(0, data.data(), data.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
@@ -113,10 +121,11 @@ int main(int argc, char** argv) {
     std::string name = argv[i];
     name = name.substr(name.find_last_of('/') + 1);
     const std::vector<uint8_t>& data = images.back();
-    benchmark::RegisterBenchmark(("deflate5/libdeflate/" + name).c_str(), DeflateLibdeflate, data);
+    benchmark::RegisterBenchmark(("deflate5/tarvzip/" + name).c_str(), DeflateOurs, data);
     benchmark::RegisterBenchmark(("deflate5/zlib_16k/" + name).c_str(), DeflateZlib, data);
-    benchmark::RegisterBenchmark(("inflate/libdeflate/" + name).c_str(), InflateLibdeflate, data);
+    benchmark::RegisterBenchmark(("inflate/tarvzip/" + name).c_str(), InflateOurs, data);
     benchmark::RegisterBenchmark(("inflate/zlib_8193/" + name).c_str(), InflateZlib, data);
+    benchmark::RegisterBenchmark(("crc32/tarvzip/" + name).c_str(), Crc32Ours, data);
     benchmark::RegisterBenchmark(("crc32/zlib/" + name).c_str(), Crc32Zlib, data);
   }
   if (images.empty()) {
