@@ -195,6 +195,8 @@ void DatabaseWindow::Delete() {
     ui::MessageBox(" Error! ", "Error deleting current record.");
   }
   store_.GoToFirst();
+  // With the last record gone the window shows an empty record, not the one deleted.
+  if (store_.Count() == 0) store_.ClearBuffers();
 }
 
 bool DatabaseWindow::Dispatch(int command) {

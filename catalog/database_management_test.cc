@@ -248,11 +248,18 @@ TEST_F(DatabaseManagementTest, DeleteAsksTwiceAndErasesTheImageWhenItIsThere) {
   Then({ui::AltKey('D')});
   Then({ui::AltKey('Y')});
   Then({ui::AltKey('Y')});
-  Then({ui::kKeyEscape});
+  std::string filename_after, location_after;
+  Then({ui::kKeyEscape}, [&] {
+    filename_after = FieldText(kFilenameRow);
+    location_after = FieldText(kLocationRow);
+  });
   Run();
 
   EXPECT_EQ(BoxTitles(), (std::vector<std::string>{" Warning! ", " Question ", " Warning! ",
                                                    " Question "}));
+  // The last record gone: nothing of it stays on screen.
+  EXPECT_EQ(filename_after, "");
+  EXPECT_EQ(location_after, "");
   EXPECT_TRUE(Shown(" Warning! ", "Delete the current record?"));
   EXPECT_TRUE(Shown(" Question ",
                     "Do you want Tarvolin to search for and delete the file associated with this "
