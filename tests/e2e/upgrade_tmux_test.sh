@@ -105,7 +105,10 @@ PY
 : >"$old_home/TARVOLA.DIA"
 printf 'INIVersion=1.01\r\n\r\n[OPTIONS]\r\nDefaultDrive=B\r\n' >"$old_home/TARVOLA.INI"
 printf 'INIVersion=1.14\r\n' >"$old_home/TARVOLIN.INI"
+# A server of its own: a new session on the old one could meet it still shutting down.
 tm kill-server
+TMUX_SOCKET="$TMUX_SOCKET-old"
+SESSION="$SESSION-old"
 start_app "$program" "$old_home" "TARVOLIN_DRIVE_A=$old_home/DRIVEA.IMG"
 run_upgrade
 keys Enter
