@@ -15,6 +15,7 @@
 #include "ops/copy_file_to_disk.h"
 #include "ops/format_a_diskette.h"
 #include "shell/desktop.h"
+#include "shell/error_text.h"
 #include "shell/home_directory.h"
 #include "shell/main_menu.h"
 #include "platform/version.h"
@@ -22,7 +23,6 @@
 #include "ui/about.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
-#include "ui/error_text.h"
 #include "ui/help.h"
 #include "ui/toolkit/colors.h"
 #include "ui/toolkit/toolkit.h"
@@ -174,12 +174,12 @@ int RunTarvolin(platform::Env* env, ui::Terminal* terminal) {
     ui::ResetScreen();
     return 128 + request.signal;
   } catch (const ui::RunTimeError& error) {
-    ui::ShowRunTimeErrorReport(static_cast<uint16_t>(error.code), error.segment, error.offset,
-                               error.file);
+    ShowRunTimeErrorReport(static_cast<uint16_t>(error.code), error.segment, error.offset,
+                           error.file);
     ui::ResetScreen();
     return 1;
   } catch (const std::bad_alloc&) {
-    ui::ShowRunTimeErrorReport(203, 0, 0);
+    ShowRunTimeErrorReport(203, 0, 0);
     ui::ResetScreen();
     return 1;
   }

@@ -1,4 +1,4 @@
-#include "ui/error_text.h"
+#include "shell/error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,15 @@
 #include "ui/term/headless_terminal.h"
 #include "ui/toolkit/toolkit.h"
 
-namespace ui {
+namespace shell {
 namespace {
+
+using ui::Cell;
+using ui::HeadlessTerminal;
+using ui::InitToolkit;
+using ui::kKeyEnter;
+using ui::Screen;
+using ui::Tk;
 
 TEST(ErrorTextTest, Table) {
   const struct {
@@ -101,4 +108,4 @@ TEST(ErrorTextTest, RunTimeErrorReportNamesTheFile) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace shell

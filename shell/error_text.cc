@@ -1,5 +1,5 @@
 // Error texts and the run-time error report.
-#include "ui/error_text.h"
+#include "shell/error_text.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "ui/boxes.h"
 #include "ui/toolkit/toolkit.h"
 
-namespace ui {
+namespace shell {
 namespace {
 
 struct ErrorEntry {
@@ -147,19 +147,19 @@ std::string ErrorText(uint16_t code) {
 
 void ShowRunTimeErrorReport(uint16_t code, uint16_t segment, uint16_t offset,
                             const std::string& file) {
-  FillScreen(kLightShade, kLightGrey, kBlack);
+  ui::FillScreen(kLightShade, kLightGrey, kBlack);
   const std::string cr(1, kCr);
   std::vector<std::string> pieces = {
       "A run-time error has occurred.  Please write down the ",
-      std::string("following information and call Velquist at ") + kMakerTelephone + ".",
+      std::string("following information and call Velquist at ") + ui::kMakerTelephone + ".",
       cr + cr,
       "Address = " + std::to_string(segment) + ":" + std::to_string(offset) + cr,
       "Code = " + std::to_string(code) + cr + cr,
       "Message = " + ErrorText(code) + cr + cr,
   };
   if (!file.empty()) pieces.push_back("File = " + file + cr + cr);
-  ReportBox(" Error! ", pieces, Alignment::kLeft);
-  ResetScreen();
+  ui::ReportBox(" Error! ", pieces, ui::Alignment::kLeft);
+  ui::ResetScreen();
 }
 
-}  // namespace ui
+}  // namespace shell

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ui {
+namespace shell {
 
 // The text of an error code, exactly as the table holds it (some texts end in a blank);
 // "Unknown Error!" for a code not in the table.
@@ -18,4 +18,4 @@ std::string ErrorText(uint16_t code);
 void ShowRunTimeErrorReport(uint16_t code, uint16_t segment, uint16_t offset,
                             const std::string& file = {});
 
-}  // namespace ui
+}  // namespace shell
