@@ -3,7 +3,6 @@
 
 #include <cctype>
 
-#include "disk/interaction.h"
 
 namespace disk {
 namespace {
@@ -94,19 +93,6 @@ std::optional<DiskClass> ParseClassName(const std::string& text) {
     if (upper == dialog || upper == kClasses[c].progress_caption || upper == bare) return c;
   }
   return std::nullopt;
-}
-
-bool GeometryForClass(Interaction& ui, DiskClass disk_class, uint16_t* cylinders,
-                      uint16_t* sectors_per_track) {
-  auto geometry = ClassGeometry(disk_class);
-  if (!geometry) {
-    ui.MessageBox(" Error! ", "Unsupported disk drive!");
-    ui.MessageBox("", "DiskClass=" + std::to_string(disk_class));
-    return false;
-  }
-  *cylinders = geometry->cylinders;
-  *sectors_per_track = geometry->sectors_per_track;
-  return true;
 }
 
 BiosDriveType BiosTypeForClass(DiskClass disk_class) {

@@ -1,8 +1,8 @@
 // The four diskette types, their geometry and the constants of a freshly formatted diskette.
 //
 // A DiskClass is what the dialogs, the configuration file and the catalog store for a type; the BIOS
-// numbers the same types differently (BiosDriveType) and the formatter speaks that numbering. Apart
-// from the two boxes of GeometryForClass everything here is a pure lookup.
+// numbers the same types differently (BiosDriveType) and the formatter speaks that numbering.
+// Everything here is a pure lookup.
 #pragma once
 
 #include <array>
@@ -11,8 +11,6 @@
 #include <string>
 
 namespace disk {
-
-class Interaction;
 
 // 0 = 360 KB, 1 = 720 KB, 2 = 1.2 MB, 3 = 1.44 MB.
 using DiskClass = uint8_t;
@@ -81,12 +79,6 @@ std::string ProgressCaption(DiskClass disk_class);
 // Reads a caption as the environment and the command line give it: "360K", "720K", "1.2M", "1.44M"
 // (also the progress captions and "360", "720", "1.2", "1.44", any case).
 std::optional<DiskClass> ParseClassName(const std::string& text);
-
-// Stores the class's cylinders and sectors per track and returns true for 0-3. Otherwise shows
-// " Error! " "Unsupported disk drive!" and then a box with an empty title and "DiskClass=" with
-// the value, and returns false leaving the outputs alone.
-bool GeometryForClass(Interaction& ui, DiskClass disk_class, uint16_t* cylinders,
-                      uint16_t* sectors_per_track);
 
 // 0 -> 1, 1 -> 3, 2 -> 2, 3 -> 4; 0 for an undefined class.
 BiosDriveType BiosTypeForClass(DiskClass disk_class);

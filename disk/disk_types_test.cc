@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "disk/disk_test_support.h"
-
 namespace disk {
 namespace {
 
-TEST(GeometryForClass, DefinedClasses) {
+TEST(ClassGeometry, DefinedClasses) {
   struct Case {
     DiskClass disk_class;
     uint16_t cylinders, sectors;
@@ -20,27 +18,23 @@ TEST(GeometryForClass, DefinedClasses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int{c.disk_class});
-    test_support::RecordingUi ui;
-    uint16_t cylinders = 0, sectors = 0;
-    EXPECT_TRUE(GeometryForClass(ui, c.disk_class, &cylinders, &sectors));
-    EXPECT_EQ(cylinders, c.cylinders);
-    EXPECT_EQ(sectors, c.sectors);
-    EXPECT_TRUE(ui.events.empty());
-    EXPECT_EQ(ClassCapacity(c.disk_class), uint32_t{cylinders} * 2 * sectors * 512);
+    const std::optional<DiskGeometry> geometry = ClassGeometry(c.disk_class);
+    ASSERT_TRUE(geometry.has_value());
+    EXPECT_EQ(geometry->cylinders, c.cylinders);
+    EXPECT_EQ(geometry->sectors_per_track, c.sectors);
+    EXPECT_EQ(ClassCapacity(c.disk_class),
+              uint32_t{geometry->cylinders} * 2 * geometry->sectors_per_track * 512);
     EXPECT_EQ(ClassCapacity(c.disk_class), c.capacity);
     EXPECT_EQ(BiosTypeForClass(c.disk_class), c.bios_type);
     EXPECT_EQ(ClassForBiosType(c.bios_type), c.disk_class);
   }
 }
 
-TEST(GeometryForClass, UnsupportedClassShowsTwoBoxesAndLeavesOutputs) {
-  test_support::RecordingUi ui;
-  uint16_t cylinders = 7, sectors = 8;
-  EXPECT_FALSE(GeometryForClass(ui, 4, &cylinders, &sectors));
-  EXPECT_EQ(cylinders, 7);
-  EXPECT_EQ(sectors, 8);
-  EXPECT_EQ(ui.events, (std::vector<std::string>{"box| Error! |Unsupported disk drive!",
-                                                 "box||DiskClass=4"}));
+TEST(ClassGeometry, UndefinedClassesHaveNone) {
+  for (int c : {4, 5, 255}) {
+    EXPECT_EQ(ClassGeometry(static_cast<DiskClass>(c)), std::nullopt) << c;
+    EXPECT_EQ(ClassCapacity(static_cast<DiskClass>(c)), 0u) << c;
+  }
 }
 
 TEST(Captions, DialogAndProgress) {

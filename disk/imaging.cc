@@ -34,6 +34,19 @@ std::string FileWriteError(const platform::Status& status, const std::string& na
 
 }  // namespace
 
+bool GeometryForClass(Interaction& ui, DiskClass disk_class, uint16_t* cylinders,
+                      uint16_t* sectors_per_track) {
+  auto geometry = ClassGeometry(disk_class);
+  if (!geometry) {
+    ui.MessageBox(kErrorTitle, "Unsupported disk drive!");
+    ui.MessageBox("", "DiskClass=" + std::to_string(disk_class));
+    return false;
+  }
+  *cylinders = geometry->cylinders;
+  *sectors_per_track = geometry->sectors_per_track;
+  return true;
+}
+
 bool ReadDiskToImage(DiskContext& ctx, char drive_letter, DiskClass disk_class,
                      const std::string& path) {
   if (path.empty()) return false;

@@ -9,6 +9,12 @@
 
 namespace disk {
 
+// Stores the class's cylinders and sectors per track and returns true for 0-3. Otherwise shows
+// " Error! " "Unsupported disk drive!" and then a box with an empty title and "DiskClass=" with
+// the value, and returns false leaving the outputs alone.
+bool GeometryForClass(Interaction& ui, DiskClass disk_class, uint16_t* cylinders,
+                      uint16_t* sectors_per_track);
+
 // Reads every track of the diskette in drive ('A' or 'B'), as disk_class, into a new image file
 // at path. The image is written beside path and replaces any file there only once it is whole and
 // on the device (ImageWriter). True when every track was read and written. False, with no

@@ -17,6 +17,32 @@ namespace {
 using test_support::ReadHostFile;
 using test_support::WriteHostFile;
 
+TEST(GeometryForClass, DefinedClassesShowNothing) {
+  const struct {
+    DiskClass disk_class;
+    uint16_t cylinders, sectors;
+  } cases[] = {{0, 40, 9}, {1, 80, 9}, {2, 80, 15}, {3, 80, 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.disk_class});
+    test_support::RecordingUi ui;
+    uint16_t cylinders = 0, sectors = 0;
+    EXPECT_TRUE(GeometryForClass(ui, c.disk_class, &cylinders, &sectors));
+    EXPECT_EQ(cylinders, c.cylinders);
+    EXPECT_EQ(sectors, c.sectors);
+    EXPECT_TRUE(ui.events.empty());
+  }
+}
+
+TEST(GeometryForClass, UnsupportedClassShowsTwoBoxesAndLeavesOutputs) {
+  test_support::RecordingUi ui;
+  uint16_t cylinders = 7, sectors = 8;
+  EXPECT_FALSE(GeometryForClass(ui, 4, &cylinders, &sectors));
+  EXPECT_EQ(cylinders, 7);
+  EXPECT_EQ(sectors, 8);
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"box| Error! |Unsupported disk drive!",
+                                                 "box||DiskClass=4"}));
+}
+
 // A diskette of the class: a valid boot sector and empty FATs, and a pattern everywhere else.
 std::vector<uint8_t> DosDiskette(DiskClass disk_class, uint32_t seed) {
   auto image = test_support::Pattern(ClassCapacity(disk_class), seed);
