@@ -178,14 +178,14 @@ ZipStatus ZipArchive::OpenZipArchive(const std::string& name) {
   end_position_ = UINT64_MAX;
   std::unique_ptr<platform::File> file;
   const platform::Status s = env_->OpenFile(name, platform::OpenMode::kRead, &file);
-  if (!s.ok()) return Fail(ZipStatusFromHost(s));
+  if (!s.ok()) return SetStatus(ZipStatusFromHost(s));
   uint64_t position = 0;
   const ZipStatus found = FindEndRecord(file.get(), &position);
-  if (found != kZipOk) return Fail(found == kZipReadBeyondEnd ? kZipNotZipFile : found);
+  if (found != kZipOk) return SetStatus(found == kZipReadBeyondEnd ? kZipNotZipFile : found);
   file_ = std::move(file);
   end_position_ = position;
   RememberIdentity();
-  return Fail(kZipOk);
+  return SetStatus(kZipOk);
 }
 
 void ZipArchive::RememberIdentity() {
@@ -204,7 +204,7 @@ ZipStatus ZipArchive::ReplaceZipArchive(const std::string& name) {
   end_position_ = UINT64_MAX;
   new_archive_ = true;
   RememberIdentity();
-  return Fail(kZipOk);
+  return SetStatus(kZipOk);
 }
 
 ZipStatus ZipArchive::CreateZipArchive(const std::string& name) {
@@ -212,16 +212,17 @@ ZipStatus ZipArchive::CreateZipArchive(const std::string& name) {
   name_ = platform::ExtensionPart(name).empty() ? name + ".ZIP" : name;
   level_ = 5;
   end_position_ = UINT64_MAX;
-  if (env_->FileExists(name_)) return Fail(kZipArchiveExists);
+  if (env_->FileExists(name_)) return SetStatus(kZipArchiveExists);
   const platform::Status s = env_->OpenFile(name_, platform::OpenMode::kCreateNew, &file_);
   if (!s.ok()) {
     file_.reset();
     // The name is taken by something that is no file (a directory).
-    return Fail(s.code() == platform::kErrFileExists ? kZipArchiveExists : ZipStatusFromHost(s));
+    return SetStatus(s.code() == platform::kErrFileExists ? kZipArchiveExists
+                                                           : ZipStatusFromHost(s));
   }
   new_archive_ = true;
   RememberIdentity();
-  return Fail(kZipOk);
+  return SetStatus(kZipOk);
 }
 
 ZipStatus ZipArchive::ReadDirectory(platform::File* file, uint64_t end_position,
@@ -498,7 +499,7 @@ ZipStatus ZipArchive::WriteDirectory(const std::vector<ZipMember>& members,
 }
 
 ZipStatus ZipArchive::AddFilesToArchive(const MaskList& masks) {
-  if (name_.empty()) return Fail(kZipFileNotOpen);
+  if (name_.empty()) return SetStatus(kZipFileNotOpen);
   // The new archive is written beside the old one, which stays untouched (and is read for its
   // members) until the new one is complete and synced and takes its place. A symbolic link at the
   // archive's name is replaced itself: what it leads to is never written.
@@ -507,7 +508,7 @@ ZipStatus ZipArchive::AddFilesToArchive(const MaskList& masks) {
                                                          platform::LinkAtTarget::kReplace);
   if (!hs.ok()) {
     CloseZipArchive();
-    return Fail(ZipStatusFromHost(hs));
+    return SetStatus(ZipStatusFromHost(hs));
   }
   Output out;
   out.file = replacement->file();
@@ -545,17 +546,17 @@ ZipStatus ZipArchive::AddFilesToArchive(const MaskList& masks) {
   // A directory that cannot be synced after the rename fails the operation too: the new archive
   // is in place but might not survive a power cut, and the caller must not count on it.
   if (status == kZipOk) status = ZipStatusFromHost(replacement->Commit());
-  if (status != kZipOk) return Fail(status);
+  if (status != kZipOk) return SetStatus(status);
   replacement.reset();
   hs = env_->OpenFile(name_, platform::OpenMode::kRead, &file_);
   if (!hs.ok()) {
     file_.reset();
-    return Fail(ZipStatusFromHost(hs));
+    return SetStatus(ZipStatusFromHost(hs));
   }
   end_position_ = end_position;
   new_archive_ = false;
   RememberIdentity();
-  return Fail(kZipOk);
+  return SetStatus(kZipOk);
 }
 
 namespace {
@@ -730,7 +731,7 @@ ZipStatus ZipArchive::MakeDirectories(const std::string& path, bool whole) {
 }
 
 ZipStatus ZipArchive::ExtractMembers(const MaskList& masks) {
-  if (file_ == nullptr) return Fail(kZipFileNotOpen);
+  if (file_ == nullptr) return SetStatus(kZipFileNotOpen);
   try {
     std::vector<ZipMember> members;
     std::string comment;
@@ -741,19 +742,19 @@ ZipStatus ZipArchive::ExtractMembers(const MaskList& masks) {
       const platform::Status synced = env_->SyncDirectory(directory);
       if (s == kZipOk) s = ZipStatusFromHost(synced);
     }
-    return Fail(s);
+    return SetStatus(s);
   } catch (const std::bad_alloc&) {
-    return Fail(kZipNoMemory);
+    return SetStatus(kZipNoMemory);
   }
 }
 
 ZipStatus ZipArchive::ListMembers(std::vector<ZipMember>* members) {
-  if (file_ == nullptr) return Fail(kZipFileNotOpen);
+  if (file_ == nullptr) return SetStatus(kZipFileNotOpen);
   try {
     std::string comment;
-    return Fail(ReadDirectory(file_.get(), end_position_, MaskList(), members, &comment));
+    return SetStatus(ReadDirectory(file_.get(), end_position_, MaskList(), members, &comment));
   } catch (const std::bad_alloc&) {
-    return Fail(kZipNoMemory);
+    return SetStatus(kZipNoMemory);
   }
 }
 

@@ -119,7 +119,8 @@ class ZipArchive {
   struct Output;
   struct ListedFile;
 
-  ZipStatus Fail(ZipStatus status) { return status_ = status; }
+  // Keeps status as the one status() answers (success too) and returns it.
+  ZipStatus SetStatus(ZipStatus status) { return status_ = status; }
   ZipStatus FindEndRecord(platform::File* file, uint64_t* position);
   ZipStatus ReadDirectory(platform::File* file, uint64_t end_position, const MaskList& masks,
                           std::vector<ZipMember>* members, std::string* archive_comment);
