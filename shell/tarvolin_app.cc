@@ -1,5 +1,6 @@
-// Start-up, the main loop and shut-down of the main program, and its exit hook: whatever ends the
-// run (an orderly exit, a fatal stop through Terminate, a run-time error) comes back here.
+// Start-up, the main loop and shut-down of the main program, and its exit hook: an orderly exit
+// returns from RunTarvolin; whatever ends the run early (a fatal stop through Terminate, a
+// termination request, a run-time error) is caught there.
 #include "shell/tarvolin_app.h"
 
 #include <new>
@@ -145,7 +146,6 @@ void ShutDown(App& app) {
   catalog::CloseCatalog(std::move(app.catalog), app.home_directory);
   config::SaveSettings(app.settings_file, app.settings);
   ui::ResetScreen();
-  ui::Terminate(0);
 }
 
 }  // namespace

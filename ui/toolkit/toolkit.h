@@ -105,7 +105,8 @@ struct TerminationRequest {
 // Throws TerminationRequest when a request is pending.
 void CheckTermination();
 // Clears the screen (blanks in light grey on black), restores the normal cursor and ends the
-// program with status.
+// program with status from any depth: the way out of a fatal condition, after its box. An orderly
+// exit returns to main() instead.
 [[noreturn]] void Terminate(int status);
 
 }  // namespace ui
