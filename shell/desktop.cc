@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "shell/version.h"
+#include "platform/version.h"
 #include "ui/toolkit/colors.h"
 
 namespace shell {
@@ -15,7 +15,7 @@ constexpr int kPatternWidth = 76;
 }  // namespace
 
 std::string DesktopPatternRow(int row) {
-  const std::string unit = std::string(kProductName) + "  ";
+  const std::string unit = std::string(platform::kProductName) + "  ";
   int n = static_cast<int>(unit.size());
   // Row 1 starts with the first character; each row below starts one character earlier.
   int start = ((-(row - 1)) % n + n) % n;

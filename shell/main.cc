@@ -8,7 +8,6 @@
 #include "platform/termination.h"
 #include "shell/tarvolin_app.h"
 #include "platform/version.h"
-#include "shell/version.h"
 #include "ui/term/ncurses_terminal.h"
 
 namespace {

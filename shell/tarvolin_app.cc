@@ -15,12 +15,11 @@
 #include "ops/copy_disk_to_file.h"
 #include "ops/copy_file_to_disk.h"
 #include "ops/format_a_diskette.h"
+#include "platform/version.h"
 #include "shell/desktop.h"
 #include "shell/error_text.h"
 #include "shell/home_directory.h"
 #include "shell/main_menu.h"
-#include "platform/version.h"
-#include "shell/version.h"
 #include "ui/about.h"
 #include "ui/boxes.h"
 #include "ui/dialog_build.h"
@@ -58,8 +57,8 @@ int32_t Today(platform::Env& env) {
 }
 
 void ShowAbout(const App& app) {
-  ui::ShowAboutBox(kProductName, platform::kVersionText, ui::MakerCreditLines(), ui::kBlueRaised,
-                   app.settings.ExplodeDelay);
+  ui::ShowAboutBox(platform::kProductName, platform::kVersionText, ui::MakerCreditLines(),
+                   ui::kBlueRaised, app.settings.ExplodeDelay);
 }
 
 void StartUp(App& app) {

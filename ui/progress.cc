@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/termination.h"
+#include "platform/version.h"
 #include "ui/raw_window.h"
 #include "ui/toolkit/keys.h"
 #include "ui/toolkit/toolkit.h"
@@ -38,7 +39,6 @@ constexpr int kPanelLeft = 38;
 constexpr int kPanelRight = 61;
 constexpr int kPanelTop = 1;
 constexpr int kPanelBottom = 6;
-constexpr const char* kProductName = "Tarvolin";
 
 constexpr int kLabelCol = 2;
 constexpr int kTextValueCol = 23;
@@ -102,7 +102,7 @@ void DrawPanelAndShow(ProgressWindow& p, const std::string& version_text) {
   w.Write(kPanelBottom, kPanelLeft + 1, line, kPanelLowAttr);
   w.Write(kPanelBottom, kPanelRight, std::string(1, static_cast<char>(kBoxBottomRight)),
           kPanelLowAttr);
-  WritePanelCentered(w, 2, kProductName, kPanelTextAttr);
+  WritePanelCentered(w, 2, platform::kProductName, kPanelTextAttr);
   WritePanelCentered(w, 3, version_text, kPanelTextAttr);
   const std::string hint = "[      ] to Cancel";
   WritePanelCentered(w, 5, hint, kHintAttr);
