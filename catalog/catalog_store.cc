@@ -422,6 +422,30 @@ bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOp
   return true;
 }
 
+CatalogOptions CatalogOptionsFor(const config::Settings& settings) {
+  CatalogOptions options;
+  options.save_mode = settings.UseSaveMode;
+  options.network = settings.NetworkType != config::kNoNet;
+  return options;
+}
+
+bool ConvertOldVersionCatalog(const config::SettingsFile& settings_file, isam::Store* store,
+                              const std::string& home, const CatalogOptions& options,
+                              int32_t today, const std::string& version_number) {
+  std::string ini_version;
+  if (!config::ReadIniVersion(settings_file, &ini_version) ||
+      (ini_version != "1.00" && ini_version != "1.01")) {
+    return false;
+  }
+  if (CatalogNeedsConversion(store->env(), home) &&
+      !ConvertCatalog(store, home, options, today, version_number)) {
+    ui::MessageBox(" Error! ",
+                   "Since the database could not be reorganized, Tarvolin cannot continue.");
+    ui::Terminate(1);
+  }
+  return true;
+}
+
 namespace {
 
 std::unique_ptr<CatalogFile> OpenOrCreateFile(isam::Store* store, const std::string& home,

@@ -11,6 +11,8 @@
 
 #include "catalog/catalog_file.h"
 #include "catalog/isam/fileblock.h"
+#include "config/settings.h"
+#include "config/settings_file.h"
 #include "platform/env.h"
 
 namespace catalog {
@@ -115,6 +117,19 @@ bool CatalogNeedsConversion(platform::Env* env, const std::string& home);
 // " Information " box naming version_number.
 bool ConvertCatalog(isam::Store* store, const std::string& home, const CatalogOptions& options,
                     int32_t today, const std::string& version_number);
+
+// The options the settings ask the catalog to be opened with (UseSaveMode, NetworkType).
+CatalogOptions CatalogOptionsFor(const config::Settings& settings);
+
+// What start-up and the Upgrade Program do before they open the catalog in home: when the settings
+// file names version "1.00" or "1.01" and the data file still has the old record layout, it is
+// converted (ConvertCatalog); one that cannot be converted shows " Error! " "Since the database
+// could not be reorganized, Tarvolin cannot continue." and ends the program (Terminate(1)). Only
+// the data file's own header decides: a run killed after an earlier conversion leaves the old
+// version named over a converted catalog. True when the settings file names one of those versions.
+bool ConvertOldVersionCatalog(const config::SettingsFile& settings_file, isam::Store* store,
+                              const std::string& home, const CatalogOptions& options,
+                              int32_t today, const std::string& version_number);
 
 // Opens the catalog in home, creating it when TARVOLIN.DAT is missing and offering to rebuild a
 // missing or outgrown index, and goes to its first record. Null when the catalog cannot be used:

@@ -44,13 +44,6 @@ struct App {
   std::unique_ptr<ops::AppContext> context;
 };
 
-catalog::CatalogOptions CatalogOptionsFor(const config::Settings& settings) {
-  catalog::CatalogOptions options;
-  options.save_mode = settings.UseSaveMode;
-  options.network = settings.NetworkType != config::kNoNet;
-  return options;
-}
-
 int32_t Today(platform::Env& env) {
   platform::DateTime now = env.Now();
   return catalog::DayNumber(now.year, now.month, now.day);
@@ -73,23 +66,16 @@ void StartUp(App& app) {
   ui::AttachHelp();
   ui::BindDialogArrowKeys();
 
-  std::string ini_version;
-  if (config::ReadIniVersion(app.settings_file, &ini_version) &&
-      (ini_version == "1.00" || ini_version == "1.01")) {
-    if (catalog::CatalogNeedsConversion(app.env, app.home_directory) &&
-        !catalog::ConvertCatalog(app.store.get(), app.home_directory,
-                                 CatalogOptionsFor(app.settings), Today(*app.env), platform::kVersionNumber)) {
-      ui::MessageBox(" Error! ",
-                     "Since the database could not be reorganized, Tarvolin cannot continue.");
-      ui::Terminate(1);
-    }
+  const catalog::CatalogOptions options = catalog::CatalogOptionsFor(app.settings);
+  if (catalog::ConvertOldVersionCatalog(app.settings_file, app.store.get(), app.home_directory,
+                                        options, Today(*app.env), platform::kVersionNumber)) {
     // The settings file names this version as soon as the catalog has the new layout, so that a
     // kill before the exit cannot make the next start convert the converted file again.
     config::SaveSettings(app.settings_file, app.settings);
   }
   std::string catalog_unavailable;
-  app.catalog = catalog::OpenCatalog(app.store.get(), app.home_directory,
-                                     CatalogOptionsFor(app.settings), &catalog_unavailable);
+  app.catalog =
+      catalog::OpenCatalog(app.store.get(), app.home_directory, options, &catalog_unavailable);
 
   std::vector<std::string> problems;
   disk::MakeDrivesFromEnvironment(*app.env, app.home_directory, &app.drives, &problems);

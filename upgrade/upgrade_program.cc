@@ -18,13 +18,6 @@ constexpr char kNothingChanged[] = "  The data files have not been changed!";
 // Run-time error number for a move that failed without a host error code.
 constexpr int kFileAccessDenied = 5;
 
-catalog::CatalogOptions CatalogOptionsFor(const config::Settings& settings) {
-  catalog::CatalogOptions options;
-  options.save_mode = settings.UseSaveMode;
-  options.network = settings.NetworkType != config::kNoNet;
-  return options;
-}
-
 std::string NamesOf(const std::array<DataFileMove, 4>& moves, size_t from, size_t to) {
   std::string names;
   for (size_t i = from; i < to; ++i) {
@@ -58,20 +51,10 @@ void UseOldDatabaseFiles(const UpgradeContext& context, const std::string& old_p
     if (!status.ok()) MoveFailed(moves, i, status);
   }
 
-  const catalog::CatalogOptions options = CatalogOptionsFor(*context.settings);
-  std::string ini_version;
-  if (config::ReadIniVersion(*context.settings_file, &ini_version) &&
-      (ini_version == "1.00" || ini_version == "1.01")) {
-    // Only a data file of the old layout is converted: a run killed after an earlier conversion
-    // leaves the old version in the settings file over a converted catalog.
-    if (catalog::CatalogNeedsConversion(context.env, context.home_directory) &&
-        !catalog::ConvertCatalog(context.store, context.home_directory, options, context.today,
-                                 context.version_number)) {
-      ui::MessageBox(kErrorTitle,
-                     "Since the database could not be reorganized, Tarvolin cannot continue.");
-      ui::Terminate(1);
-    }
-  }
+  const catalog::CatalogOptions options = catalog::CatalogOptionsFor(*context.settings);
+  catalog::ConvertOldVersionCatalog(*context.settings_file, context.store,
+                                    context.home_directory, options, context.today,
+                                    context.version_number);
   std::string unavailable;
   *context.catalog =
       catalog::OpenCatalog(context.store, context.home_directory, options, &unavailable);
