@@ -74,12 +74,41 @@ int RefreshPeriodMs(uint32_t refresh_delay) {
 
 // --- the source ------------------------------------------------------------------------------------
 
+// The source reads under a read lock held across a scan, so that the entries of a page come from
+// one state of the catalog; other stations get their turn whenever the list waits for input and,
+// in a long scan (keys typed ahead), after every 64 entries for 50 ms.
+constexpr int kLockTries = 33;
+constexpr uint32_t kLockTryPauseMs = 30;
+constexpr int kEntriesPerHold = 64;
+constexpr uint32_t kHoldPauseMs = 50;
+
 IndexBrowseSource::IndexBrowseSource(CatalogFile& file, int index, const std::string& low_key,
                                      const std::string& high_key)
     : file_(file), index_(index), low_(low_key), high_(HighKeyBound(high_key)) {}
 
 bool IndexBrowseSource::InRange(const std::string& key) const {
   return key >= low_ && (high_.empty() || key <= high_);
+}
+
+bool IndexBrowseSource::Hold(int* code) {
+  if (held_) return true;
+  for (int attempt = 1;; ++attempt) {
+    isam::IsamStatus s = file_.fileblock().HoldReadLock();
+    if (s.ok()) {
+      held_ = true;
+      held_entries_ = 0;
+      return true;
+    }
+    *code = s.code();
+    if (isam::ErrorClass(s.code()) != 2 || attempt == kLockTries) return false;
+    file_.env()->SleepMillis(kLockTryPauseMs);
+  }
+}
+
+void IndexBrowseSource::Rest() {
+  if (!held_) return;
+  file_.fileblock().ReleaseReadLock();
+  held_ = false;
 }
 
 bool IndexBrowseSource::Accept(isam::IsamStatus status, const std::string& key, int32_t ref,
@@ -92,6 +121,10 @@ bool IndexBrowseSource::Accept(isam::IsamStatus status, const std::string& key, 
   cursor_known_ = true;
   if (!InRange(key)) return false;
   *at = cursor_;
+  if (held_ && ++held_entries_ >= kEntriesPerHold) {
+    Rest();
+    file_.env()->SleepMillis(kHoldPauseMs);
+  }
   return true;
 }
 
@@ -116,6 +149,8 @@ int IndexBrowseSource::Place(const ui::BrowsePosition& from, int direction,
 }
 
 bool IndexBrowseSource::First(ui::BrowsePosition* at) {
+  int code = 0;
+  if (!Hold(&code)) return false;
   std::string key;
   int32_t ref = 0;
   isam::IsamStatus s = file_.fileblock().SearchKey(index_, low_, &key, &ref);
@@ -123,6 +158,8 @@ bool IndexBrowseSource::First(ui::BrowsePosition* at) {
 }
 
 bool IndexBrowseSource::Last(ui::BrowsePosition* at) {
+  int code = 0;
+  if (!Hold(&code)) return false;
   isam::Fileblock& fb = file_.fileblock();
   std::string key;
   int32_t ref = 0;
@@ -148,6 +185,8 @@ bool IndexBrowseSource::Last(ui::BrowsePosition* at) {
 }
 
 bool IndexBrowseSource::Next(const ui::BrowsePosition& from, ui::BrowsePosition* at) {
+  int code = 0;
+  if (!Hold(&code)) return false;
   ui::BrowsePosition found;
   int placed = Place(from, 1, &found);
   if (placed < 0) return false;
@@ -159,6 +198,8 @@ bool IndexBrowseSource::Next(const ui::BrowsePosition& from, ui::BrowsePosition*
 }
 
 bool IndexBrowseSource::Prev(const ui::BrowsePosition& from, ui::BrowsePosition* at) {
+  int code = 0;
+  if (!Hold(&code)) return false;
   ui::BrowsePosition found;
   int placed = Place(from, -1, &found);
   if (placed < 0) return false;
@@ -170,6 +211,8 @@ bool IndexBrowseSource::Prev(const ui::BrowsePosition& from, ui::BrowsePosition*
 }
 
 bool IndexBrowseSource::AtOrAfter(const ui::BrowsePosition& from, ui::BrowsePosition* at) {
+  int code = 0;
+  if (!Hold(&code)) return false;
   if (from.key < low_) return First(at);
   ui::BrowsePosition found;
   int placed = Place(from, 1, &found);
@@ -183,6 +226,8 @@ std::string IndexBrowseSource::SeekKey(uint8_t c) {
 }
 
 std::string IndexBrowseSource::Line(const ui::BrowsePosition& at) {
+  int code = 0;
+  if (!Hold(&code)) return isam::ErrorClass(code) == 2 ? kLockedLine : UnreadableLine();
   isam::Record image;
   isam::IsamStatus s = file_.ReadImage(at.ref, &image);
   if (s.ok()) return BrowseLine(DecodeRecord(image));

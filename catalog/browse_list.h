@@ -31,6 +31,7 @@ class IndexBrowseSource : public ui::BrowseSource {
  public:
   IndexBrowseSource(CatalogFile& file, int index, const std::string& low_key,
                     const std::string& high_key);
+  ~IndexBrowseSource() override { Rest(); }
   bool First(ui::BrowsePosition* at) override;
   bool Last(ui::BrowsePosition* at) override;
   bool Next(const ui::BrowsePosition& from, ui::BrowsePosition* at) override;
@@ -38,8 +39,12 @@ class IndexBrowseSource : public ui::BrowseSource {
   bool AtOrAfter(const ui::BrowsePosition& from, ui::BrowsePosition* at) override;
   std::string SeekKey(uint8_t c) override;
   std::string Line(const ui::BrowsePosition& at) override;
+  void Rest() override;
 
  private:
+  // The read lock for a scan, taken with up to 33 attempts 30 ms apart; false (with the last
+  // code) when another station kept it.
+  bool Hold(int* code);
   bool InRange(const std::string& key) const;
   // Places the index's cursor on from: 0 when it is there, 1 when from is gone and the cursor
   // stands on the entry after it (direction 1) or before it (-1), -1 when there is none.
@@ -53,6 +58,8 @@ class IndexBrowseSource : public ui::BrowseSource {
   // Where the index's cursor stands, while nothing else has moved it.
   ui::BrowsePosition cursor_;
   bool cursor_known_ = false;
+  bool held_ = false;
+  int held_entries_ = 0;  // entries passed since the read lock was taken
 };
 
 struct BrowseRequest {

@@ -83,6 +83,7 @@ class CatalogFile {
   isam::IsamStatus Verify(isam::VerifyReport* report) { return fileblock_->Verify(report); }
 
   isam::Fileblock& fileblock() { return *fileblock_; }
+  platform::Env* env() const { return env_; }
 
  private:
   CatalogFile(platform::Env* env, std::unique_ptr<isam::Fileblock> fileblock);

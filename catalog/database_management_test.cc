@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "catalog/browse_list.h"
@@ -98,8 +99,8 @@ class DatabaseManagementTest : public ::testing::Test {
     }
     return false;
   }
-  void Run() {
-    CatalogWindowContext ctx{*cat_, "/HOME/", 0, 0};
+  void Run(int refresh_ms = 0) {
+    CatalogWindowContext ctx{*cat_, "/HOME/", 0, refresh_ms};
     DatabaseManagement(ctx);
   }
 
@@ -510,6 +511,109 @@ TEST_F(TwoStationsTest, ARecordDeletedElsewhereIsReportedAndTheWindowMovesToTheF
     }
     EXPECT_EQ(shown, "A.RIF") << c.what;
   }
+}
+
+TEST_F(TwoStationsTest, TheListShowsAnotherStationsNewRecordWithoutAKey) {
+  std::vector<std::string> before, after;
+  auto entries = [] {
+    std::vector<std::string> rows;
+    for (int row = 8; row <= 10; ++row) rows.push_back(Row(row).substr(5, 14));
+    return rows;
+  };
+  Then({ui::AltKey('B')});
+  // The list waits with a time limit; no key comes, so it reads its entries again and waits anew.
+  term_.OnIdle([&] {
+    before = entries();
+    CatalogRecord r;
+    r.filename = "AA.RIF";
+    int32_t ref = 0;
+    ASSERT_TRUE(other_->Add(r, &ref).ok());
+    term_.PushMouse(ui::Event::Mouse::kRelease, 1, 1);  // no key: the period starts again
+  });
+  Then({ui::kKeyEscape}, [&] { after = entries(); });
+  Then({ui::kKeyEscape});
+  Run(RefreshPeriodMs(5));
+  EXPECT_EQ(before, (std::vector<std::string>{" A.RIF        ", " B.RIF        ",
+                                              std::string(14, ' ')}));
+  EXPECT_EQ(after, (std::vector<std::string>{" A.RIF        ", " AA.RIF       ",
+                                             " B.RIF        "}));
+}
+
+// Pauses are recorded instead of slept; at each one a hook may act as another station would.
+class PauseEnv : public platform::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  void SleepMillis(uint32_t ms) override {
+    pauses.push_back(ms);
+    if (on_pause) on_pause(ms);
+  }
+  std::vector<uint32_t> pauses;
+  std::function<void(uint32_t)> on_pause;
+};
+
+// The list reads under the read lock of the store, which another station's write lock excludes.
+class BrowseLockTest : public DatabaseManagementTest {
+ protected:
+  void SetUp() override {
+    DatabaseManagementTest::SetUp();
+    for (int i = 0; i < 80; ++i) AddRecord("F" + std::to_string(100 + i) + ".RIF");
+    ASSERT_TRUE(cat_->file().Close().ok());
+    cat_.reset();
+    ASSERT_TRUE(isam::Store::Init(&env_, 2, 1 << 20, &store_).ok());
+    CatalogOptions net;
+    net.network = true;
+    std::unique_ptr<CatalogFile> file;
+    ASSERT_TRUE(CatalogFile::Open(store_.get(), dir_.path(), net, &file).ok());
+    cat_ = std::make_unique<CatalogStore>(std::move(file));
+    ASSERT_TRUE(platform::Env::Default()
+                    ->OpenFile(dir_.path() + "/TARVOLIN.DIA", platform::OpenMode::kReadWrite, &dia_)
+                    .ok());
+  }
+  // Another station's write lock: every station slot of the dialog file.
+  bool TakeWriteLock() {
+    return dia_->Lock(isam::StationSlotOffset(7, 0), kSlotsLength, platform::LockKind::kExclusive)
+        .ok();
+  }
+  void DropWriteLock() { ASSERT_TRUE(dia_->Unlock(isam::StationSlotOffset(7, 0), kSlotsLength).ok()); }
+
+  static constexpr uint64_t kSlotsLength = isam::kStationSlots * isam::StationSlotLength(7);
+  PauseEnv env_{platform::Env::Default()};
+  std::unique_ptr<platform::File> dia_;
+};
+
+TEST_F(BrowseLockTest, ALongScanLetsOthersInEvery64EntriesAndShowsAnEntryItCannotReadAsLocked) {
+  int tries_while_locked = 0;
+  bool free_in_pause = false;
+  env_.on_pause = [&](uint32_t ms) {
+    if (ms == 50) {
+      // The list let go of its read lock: another station's write lock gets in, and stays.
+      free_in_pause = TakeWriteLock();
+    } else if (ms == 30 && ++tries_while_locked == 40) {
+      DropWriteLock();
+    }
+  };
+  std::vector<std::string> shown;
+  bool free_while_waiting = false;
+  Then({ui::AltKey('B')});
+  // Six pages typed ahead: one scan of 66 entries without a wait between.
+  Then({ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyPgDn});
+  Then({ui::kKeyEscape}, [&] {
+    for (int row = 8; row <= 18; ++row) shown.push_back(Row(row).substr(5, 19));
+    free_while_waiting = TakeWriteLock();
+    DropWriteLock();
+  });
+  Then({ui::kKeyEscape});
+  Run();
+
+  EXPECT_TRUE(free_in_pause);
+  EXPECT_TRUE(free_while_waiting);
+  EXPECT_EQ(std::count(env_.pauses.begin(), env_.pauses.end(), 50u), 1);
+  // 33 tries for the entry (32 pauses between them), then 8 more for the next step.
+  EXPECT_EQ(tries_while_locked, 40);
+  std::vector<std::string> expected;
+  for (int i = 166; i <= 176; ++i) expected.push_back(" F" + std::to_string(i) + ".RIF          ");
+  expected[8] = " Record is locked. ";  // the 64th entry of the scan
+  EXPECT_EQ(shown, expected);
 }
 
 TEST(RefreshPeriodTest, SecondsBecomeMillisecondsWithoutOverflow) {

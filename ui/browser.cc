@@ -218,11 +218,18 @@ void Browser::QuickCommand() {
 }
 
 Browser::Result Browser::Run() {
+  Result result = Loop();
+  source_.Rest();
+  return result;
+}
+
+Browser::Result Browser::Loop() {
   const CommandProcessor& processor = Processor(ProcessorKind::kBrowser);
   // Ctrl+C pages down here; it must not be left behind as a break for the next long operation.
   CtrlCAsKey ctrl_c;
   for (;;) {
     Draw();
+    if (!KeyPressed()) source_.Rest();
     Event event;
     if (options_.refresh_ms > 0) {
       if (!ReadEventWithin(options_.refresh_ms, &event)) {

@@ -45,6 +45,9 @@ class BrowseSource {
   virtual std::string SeekKey(uint8_t c) = 0;
   // The line of an entry.
   virtual std::string Line(const BrowsePosition& at) = 0;
+  // Called when the list is about to wait for input with none typed ahead, and when it ends:
+  // whatever the source holds while reading (a lock) is let go.
+  virtual void Rest() {}
 };
 
 struct BrowserOptions {
@@ -90,6 +93,7 @@ class Browser {
   int MaxColumn() const;
   // The second key of a Ctrl+Q command.
   void QuickCommand();
+  Result Loop();
 
   Window& window_;
   BrowseSource& source_;

@@ -55,9 +55,9 @@ IsamStatus Fileblock::Finish(int rc) {
   return IsamStatus(pager_->CommitOp());
 }
 
-int Fileblock::BeginRead() {
+int Fileblock::BeginRead(uint32_t wait_ms) {
   ChangedParts changed;
-  int rc = station_->BeginRead(&changed);
+  int rc = station_->BeginRead(&changed, wait_ms);
   if (rc != 0) return rc;
   if (changed.any()) rc = pager_->Refresh(changed.part);
   if (rc == 0 && pager_->JournalLeft()) {
@@ -66,7 +66,7 @@ int Fileblock::BeginRead() {
     (void)station_->EndRead();
     rc = BeginWrite();
     if (rc == 0) rc = EndWrite(0, false);
-    return rc == 0 ? BeginRead() : rc;
+    return rc == 0 ? BeginRead(wait_ms) : rc;
   }
   if (rc != 0) (void)station_->EndRead();
   return rc;
@@ -184,6 +184,12 @@ IsamStatus Fileblock::DeleteRecord(int32_t ref, const Record& as_read) {
   if (rc == 0) rc = pager_->FreeSlot(ref);
   rc = KeyStepCode(rc);
   return IsamStatus(EndWrite(Finish(rc).code()));
+}
+
+IsamStatus Fileblock::HoldReadLock() {
+  int rc = Precheck(false);
+  if (rc == 0) rc = BeginRead(0);
+  return IsamStatus(rc);
 }
 
 IsamStatus Fileblock::ReadRecord(int32_t ref, Record* image) {

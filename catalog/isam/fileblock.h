@@ -163,6 +163,12 @@ class Fileblock {
   IsamStatus NextKey(int k, std::string* key, int32_t* ref);
   IsamStatus PrevKey(int k, std::string* key, int32_t* ref);
 
+  // Takes the read lock and keeps it across the reading operations that follow, until
+  // ReleaseReadLock (locks are counted: those operations take nothing more). One attempt: 10332
+  // at once while another station holds the write lock. Never hold it across a change.
+  IsamStatus HoldReadLock();
+  void ReleaseReadLock() { EndRead(); }
+
   // Checks headers, the data file's length, free chains, every record in use by check_record, and
   // every index against the records (keys equal to build_key, every record in use exactly once,
   // nothing for a free slot).
@@ -181,7 +187,7 @@ class Fileblock {
 
   int Precheck(bool changing) const;
   // Locks of the station around one operation; taking one applies what other stations changed.
-  int BeginRead();
+  int BeginRead(uint32_t wait_ms = kReadLockWaitMs);
   void EndRead();
   int BeginWrite();
   // changed: whether a change was attempted under the lock.

@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t kRetryMs = 64;
 constexpr uint32_t kWriteLockWaitMs = 3072;
-constexpr uint32_t kReadLockWaitMs = 768;
 constexpr uint32_t kOpenWaitMs = 3072;
 constexpr int kMaxStation = 50;
 
@@ -158,14 +157,14 @@ int NetworkStation::TakeFlags(ChangedParts* changed) {
   return dia_->Write(at, zero.data(), zero.size()).ok() ? 0 : kErrWriteFile;
 }
 
-int NetworkStation::BeginRead(ChangedParts* changed) {
+int NetworkStation::BeginRead(ChangedParts* changed, uint32_t wait_ms) {
   changed->part.clear();
   if (read_depth_ > 0 || write_depth_ > 0) {
     ++read_depth_;
     return 0;
   }
   int rc = LockWithRetry(env_, dia_.get(), StationSlotOffset(key_count_, number_), slot_length_,
-                         kReadLockWaitMs, kErrReadLockFailed);
+                         wait_ms, kErrReadLockFailed);
   if (rc != 0) return rc;
   if ((rc = TakeFlags(changed)) != 0) {
     (void)dia_->Unlock(StationSlotOffset(key_count_, number_), slot_length_);

@@ -30,13 +30,17 @@ struct ChangedParts {
   }
 };
 
+// How long a reading operation waits for the read lock.
+inline constexpr uint32_t kReadLockWaitMs = 768;
+
 class Station {
  public:
   virtual ~Station() = default;
   // The station number: 0 outside network mode, 1-50 on a network.
   virtual int number() const = 0;
-  // Read lock for one reading operation; *changed gets the parts flagged by other stations.
-  virtual int BeginRead(ChangedParts* changed) = 0;
+  // Read lock for one reading operation, trying for up to wait_ms (0: once); *changed gets the
+  // parts flagged by other stations.
+  virtual int BeginRead(ChangedParts* changed, uint32_t wait_ms) = 0;
   virtual int EndRead() = 0;
   // Write lock for one changing operation; *changed as for BeginRead.
   virtual int BeginWrite(ChangedParts* changed) = 0;
@@ -50,7 +54,7 @@ class Station {
 class SingleStation : public Station {
  public:
   int number() const override { return 0; }
-  int BeginRead(ChangedParts* changed) override {
+  int BeginRead(ChangedParts* changed, uint32_t) override {
     changed->part.clear();
     return 0;
   }
@@ -90,7 +94,7 @@ class NetworkStation : public Station {
   ~NetworkStation() override;
 
   int number() const override { return number_; }
-  int BeginRead(ChangedParts* changed) override;
+  int BeginRead(ChangedParts* changed, uint32_t wait_ms) override;
   int EndRead() override;
   int BeginWrite(ChangedParts* changed) override;
   int EndWrite(const ChangedParts& mine) override;
