@@ -59,6 +59,7 @@ inline constexpr int kErrRetryBudget = 8100;
 inline constexpr int kErrModifiedByOther = 8101;
 inline constexpr int kErrDeletedByOther = 8102;
 inline constexpr int kErrKeyChangeUndone = 8103;
+inline constexpr int kErrNoCompareBuffer = 8108;  // no memory to hold the stored record
 
 // 0 none; 1 not found or end; 2 locked or busy (retry later); 3 save-mode failure; 4 anything else.
 int ErrorClass(int code);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace isam {
 
@@ -130,27 +131,46 @@ IsamStatus Fileblock::AddRecord(const Record& image, int32_t* ref) {
   return IsamStatus(rc);
 }
 
-int Fileblock::CheckAsRead(int32_t ref, const Record& as_read) {
-  Record stored;
-  int rc = pager_->ReadSlot(ref, &stored);
+int Fileblock::CheckAsRead(int32_t ref, const Record& as_read, Record* stored) {
+  int rc = pager_->ReadSlot(ref, stored);
   if (rc != 0) return rc;
-  if (Get32(stored.data()) != 0) return kErrDeletedByOther;
-  Record expected = as_read;
-  expected.resize(record_length(), 0);
-  return stored == expected ? 0 : kErrModifiedByOther;
+  if (Get32(stored->data()) != 0) return kErrDeletedByOther;
+  return *stored == as_read ? 0 : kErrModifiedByOther;
 }
+
+namespace {
+
+// The images an update or delete works with, the buffer for the stored one among them, all
+// allocated before the write lock is taken. False when there is no memory for them.
+bool PrepareImages(const Record& as_read, const Record* image, size_t length, Record* old_rec,
+                   Record* new_rec, Record* stored) {
+  try {
+    *old_rec = as_read;
+    old_rec->resize(length, 0);
+    if (image != nullptr) {
+      *new_rec = *image;
+      new_rec->resize(length, 0);
+      Put32(new_rec->data(), 0);
+    }
+    stored->reserve(length);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 IsamStatus Fileblock::UpdateRecord(int32_t ref, const Record& as_read, const Record& image) {
   int rc = Precheck(true);
   if (rc != 0) return IsamStatus(rc);
-  Record old_rec = as_read;
-  old_rec.resize(record_length(), 0);
-  Record new_rec = image;
-  new_rec.resize(record_length(), 0);
-  Put32(new_rec.data(), 0);
+  Record old_rec, new_rec, stored;
+  if (!PrepareImages(as_read, &image, record_length(), &old_rec, &new_rec, &stored)) {
+    return IsamStatus(kErrNoCompareBuffer);
+  }
   if (old_rec == new_rec) return IsamStatus::Ok();
   if ((rc = BeginWrite()) != 0) return IsamStatus(rc);
-  if ((rc = CheckAsRead(ref, old_rec)) != 0) return IsamStatus(EndWrite(rc, false));
+  if ((rc = CheckAsRead(ref, old_rec, &stored)) != 0) return IsamStatus(EndWrite(rc, false));
   pager_->BeginOp();
   for (int k = 1; rc == 0 && k <= key_count(); ++k) {
     Key old_key = KeyOf(old_rec, k);
@@ -169,11 +189,13 @@ IsamStatus Fileblock::UpdateRecord(int32_t ref, const Record& as_read, const Rec
 
 IsamStatus Fileblock::DeleteRecord(int32_t ref, const Record& as_read) {
   int rc = Precheck(true);
-  if (rc == 0) rc = BeginWrite();
   if (rc != 0) return IsamStatus(rc);
-  Record old_rec = as_read;
-  old_rec.resize(record_length(), 0);
-  if ((rc = CheckAsRead(ref, old_rec)) != 0) return IsamStatus(EndWrite(rc, false));
+  Record old_rec, unused, stored;
+  if (!PrepareImages(as_read, nullptr, record_length(), &old_rec, &unused, &stored)) {
+    return IsamStatus(kErrNoCompareBuffer);
+  }
+  if ((rc = BeginWrite()) != 0) return IsamStatus(rc);
+  if ((rc = CheckAsRead(ref, old_rec, &stored)) != 0) return IsamStatus(EndWrite(rc, false));
   pager_->BeginOp();
   for (int k = 1; rc == 0 && k <= key_count(); ++k) {
     Key key = KeyOf(old_rec, k);

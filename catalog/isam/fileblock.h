@@ -141,9 +141,10 @@ class Fileblock {
   // every index; *ref gets its record number.
   IsamStatus AddRecord(const Record& image, int32_t* ref);
   // Replaces record ref, rewriting only the keys that change. 8102 when the slot is free, 8101 when
-  // the stored record is not as_read, 8103 when a key step failed (everything undone).
+  // the stored record is not as_read, 8103 when a key step failed (everything undone), 8108 when
+  // there is no memory for the images compared (nothing locked or changed).
   IsamStatus UpdateRecord(int32_t ref, const Record& as_read, const Record& image);
-  // Removes record ref and its keys; 8101 / 8102 / 8103 as for UpdateRecord.
+  // Removes record ref and its keys; 8101 / 8102 / 8103 / 8108 as for UpdateRecord.
   IsamStatus DeleteRecord(int32_t ref, const Record& as_read);
   // The image of record ref. 10130 for ref 0 or below, 10070 beyond the last slot.
   IsamStatus ReadRecord(int32_t ref, Record* image);
@@ -195,7 +196,8 @@ class Fileblock {
   int PrecheckIndex(int k);
   Key KeyOf(const Record& record, int k) const;
   bool Indexed(const Key& key) const { return key.len > 0 || options_.store_empty_keys; }
-  int CheckAsRead(int32_t ref, const Record& as_read);
+  // Compares stored record ref, read into *stored, with as_read.
+  int CheckAsRead(int32_t ref, const Record& as_read, Record* stored);
   IsamStatus Finish(int rc);
   IsamStatus Position(int rc, int k, std::string* key, int32_t* ref);
 
