@@ -12,6 +12,7 @@
 
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_record.h"
+#include "catalog/isam/test_util.h"
 #include "platform/fault_env.h"
 #include "ui/term/headless_terminal.h"
 #include "ui/toolkit/toolkit.h"
@@ -243,6 +244,20 @@ TEST_F(TarvolinAppTest, RunTimeErrorEndsInTheReportWithStatus1) {
   EXPECT_NE(report.text.find("Address = "), std::string::npos);
   EXPECT_NE(report.text.find("Code = 5\r"), std::string::npos);
   EXPECT_NE(report.text.find("Message = File access denied "), std::string::npos);
+}
+
+// Network mode on a file system that does not enforce locks: the catalog is refused with the
+// store's box, and the program goes on without it.
+TEST_F(TarvolinAppTest, ACatalogOnAFileSystemWithoutLocksIsRefusedInNetworkMode) {
+  MakeCatalog(&env_, home_ + "/", {"A.RIF"});
+  std::ofstream(home_ + "/TARVOLIN.INI")
+      << "INIVersion=1.14\r\n\r\n[OPTIONS]\r\nNetworkType=MSNET\r\n";
+  isam::test_support::NoLockEnv no_locks(&env_);
+  // The store's box, the About box, then Exit Tarvolin and Yes.
+  Stages({"\r", "\x1b", "x", "y"});
+  EXPECT_EQ(RunTarvolin(&no_locks, &term_), 0);
+  EXPECT_TRUE(Shown(" Isam Error # 10480 ", "Fileblock cannot be opened in net mode"));
+  EXPECT_EQ(CatalogFilenames(&env_, home_ + "/"), (std::vector<std::string>{"A.RIF"}));
 }
 
 TEST_F(TarvolinAppTest, OldCatalogIsConvertedOnce) {

@@ -15,6 +15,7 @@ namespace isam {
 namespace {
 
 using test_support::MakeRecord;
+using test_support::NoLockEnv;
 using test_support::TempDir;
 using test_support::TestSpec;
 
@@ -201,40 +202,6 @@ TEST(NetCrashTest, JournalAfterTheAreaIsReplayedByTheNextStation) {
   }
   EXPECT_GT(points, 10);
 }
-
-// A host where every lock succeeds cannot keep stations apart.
-class NoLockEnv : public platform::EnvWrapper {
- public:
-  using EnvWrapper::EnvWrapper;
-  platform::Status OpenFile(const std::string& p, platform::OpenMode m,
-                            std::unique_ptr<platform::File>* f) override {
-    std::unique_ptr<platform::File> inner;
-    platform::Status s = EnvWrapper::OpenFile(p, m, &inner);
-    if (s.ok()) *f = std::make_unique<NoLockFile>(std::move(inner));
-    return s;
-  }
-
- private:
-  class NoLockFile : public platform::File {
-   public:
-    explicit NoLockFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
-    platform::Status Read(uint64_t o, void* b, size_t n, size_t* g) override {
-      return f_->Read(o, b, n, g);
-    }
-    platform::Status Write(uint64_t o, const void* b, size_t n) override { return f_->Write(o, b, n); }
-    platform::Status Size(uint64_t* s) override { return f_->Size(s); }
-    platform::Status Truncate(uint64_t s) override { return f_->Truncate(s); }
-    platform::Status Sync() override { return f_->Sync(); }
-    platform::Status Lock(uint64_t, uint64_t, platform::LockKind) override {
-      return platform::Status::Ok();
-    }
-    platform::Status Unlock(uint64_t, uint64_t) override { return platform::Status::Ok(); }
-    platform::Status Close() override { return f_->Close(); }
-
-   private:
-    std::unique_ptr<platform::File> f_;
-  };
-};
 
 TEST(NetHostTest, UnenforcedLocksRefuseNetworkMode) {
   TempDir dir;

@@ -67,6 +67,42 @@ class NoSyncEnv : public platform::EnvWrapper {
   };
 };
 
+// A host where every lock succeeds at once, as on a file system that does not enforce them: it
+// cannot keep stations apart.
+class NoLockEnv : public platform::EnvWrapper {
+ public:
+  explicit NoLockEnv(platform::Env* target) : EnvWrapper(target) {}
+  platform::Status OpenFile(const std::string& p, platform::OpenMode m,
+                            std::unique_ptr<platform::File>* f) override {
+    std::unique_ptr<platform::File> inner;
+    platform::Status s = EnvWrapper::OpenFile(p, m, &inner);
+    if (s.ok()) *f = std::make_unique<NoLockFile>(std::move(inner));
+    return s;
+  }
+
+ private:
+  class NoLockFile : public platform::File {
+   public:
+    explicit NoLockFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
+    platform::Status Read(uint64_t o, void* b, size_t n, size_t* got) override {
+      return f_->Read(o, b, n, got);
+    }
+    platform::Status Write(uint64_t o, const void* b, size_t n) override { return f_->Write(o, b, n); }
+    platform::Status Size(uint64_t* s) override { return f_->Size(s); }
+    platform::Status Truncate(uint64_t s) override { return f_->Truncate(s); }
+    platform::Status Sync() override { return f_->Sync(); }
+    platform::Status Lock(uint64_t, uint64_t, platform::LockKind) override {
+      return platform::Status::Ok();
+    }
+    platform::Status Unlock(uint64_t, uint64_t) override { return platform::Status::Ok(); }
+    platform::Status Identity(platform::FileIdentity* id) override { return f_->Identity(id); }
+    platform::Status Close() override { return f_->Close(); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+  };
+};
+
 inline constexpr int32_t kRecordLength = 662;
 inline constexpr int kFields = 7;
 
