@@ -8,9 +8,14 @@
 //   prefix search 10,000 searches for the first record whose key starts at a random prefix, the
 //                 record read in full
 //   walk          every entry of each of the seven indexes in key order
+// and, before those, adds per second with two and with four processes adding at once to one
+// catalog: the store in network mode (MS-Net, save mode: a commit with fsync per record), SQLite
+// in WAL mode with synchronous=FULL and one transaction per insert, waiting on its busy lock.
 // Usage: bench_isam DIR [DURABLE_ADDS [CACHE_MB]]   (DIR must exist; its files are replaced)
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -79,6 +84,13 @@ std::vector<std::string> MakePrefixes(uint32_t seed) {
 
 class Sqlite {
  public:
+  enum Existing { kExisting };
+  // Opens a database another process created.
+  Sqlite(const std::string& path, Existing) : path_(path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Die("open");
+    Exec("PRAGMA cache_size=-" + std::to_string(cache_bytes / 1024));
+    PrepareAll();
+  }
   explicit Sqlite(const std::string& path) : path_(path) {
     std::remove(path.c_str());
     std::remove((path + "-journal").c_str());
@@ -211,6 +223,106 @@ std::unique_ptr<catalog::CatalogFile> OpenStore(isam::Store* store, const std::s
   return cat;
 }
 
+// Runs add(process) in procs processes started together; the wall time until all have ended.
+template <typename Add>
+double InProcesses(int procs, const Add& add) {
+  int go[2];
+  if (pipe(go) != 0) std::exit(1);
+  std::vector<pid_t> children;
+  for (int p = 0; p < procs; ++p) {
+    pid_t pid = fork();
+    if (pid < 0) std::exit(1);
+    if (pid == 0) {
+      close(go[1]);
+      char c;
+      (void)!read(go[0], &c, 1);  // returns when the parent closes its end
+      _exit(add(p) ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  auto t = std::chrono::steady_clock::now();
+  close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "a writer process failed\n");
+      std::exit(1);
+    }
+  }
+  return Seconds(t);
+}
+
+// Adds per second with procs processes adding per_process records each to one shared catalog.
+void RunShared(const std::string& dir, int procs, int per_process) {
+  platform::Env* env = platform::Env::Default();
+  const int total = procs * per_process;
+  std::vector<catalog::CatalogRecord> records = MakeRecords(total, 4242 + procs);
+  {
+    std::unique_ptr<isam::Store> store;
+    isam::IsamStatus s = isam::Store::Init(env, 2, cache_bytes, &store);
+    if (!s.ok() || !(s = catalog::CatalogFile::Create(store.get(), dir)).ok()) StoreDie("create", s);
+  }
+  const double ours = InProcesses(procs, [&](int p) {
+    std::unique_ptr<isam::Store> store;
+    isam::IsamStatus s = isam::Store::Init(env, 2, cache_bytes, &store);
+    catalog::CatalogOptions o;
+    o.network = true;
+    std::unique_ptr<catalog::CatalogFile> cat;
+    // Processes starting at once may find the open serialisation byte taken: open again.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    if (s.ok()) {
+      do {
+        s = catalog::CatalogFile::Open(store.get(), dir, o, &cat);
+      } while (isam::ErrorClass(s.code()) == 2 && std::chrono::steady_clock::now() < give_up);
+    }
+    // As SQLite waits up to its busy timeout, an add the write lock's wait ran out on (8100) is
+    // tried again, for up to a minute.
+    for (int i = 0; s.ok() && i < per_process; ++i) {
+      int32_t ref = 0;
+      const auto add_give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      do {
+        s = cat->Add(records[p * per_process + i], &ref);
+      } while (s.code() == isam::kErrRetryBudget && std::chrono::steady_clock::now() < add_give_up);
+    }
+    if (!s.ok()) std::fprintf(stderr, "store: shared add: %d\n", s.code());
+    return s.ok() && cat->Close().ok();
+  });
+  {
+    // Every record is there and the catalog is sound, or there is no figure.
+    std::unique_ptr<isam::Store> store;
+    isam::IsamStatus s = isam::Store::Init(env, 0, cache_bytes, &store);
+    if (!s.ok()) StoreDie("init", s);
+    std::unique_ptr<catalog::CatalogFile> cat = OpenStore(store.get(), dir, true);
+    isam::VerifyReport report;
+    if (!cat->Verify(&report).ok() || !report.sound || report.records != total) {
+      std::fprintf(stderr, "store holds %d of %d records, sound %d\n", report.records, total,
+                   report.sound);
+      std::exit(1);
+    }
+  }
+  const std::string path = dir + "/shared" + std::to_string(procs) + ".sqlite";
+  {
+    Sqlite lite(path);
+    lite.Exec("PRAGMA journal_mode=WAL");
+  }
+  const double theirs = InProcesses(procs, [&](int p) {
+    Sqlite lite(path, Sqlite::kExisting);
+    lite.Exec("PRAGMA busy_timeout=60000");
+    lite.Exec("PRAGMA synchronous=FULL");
+    for (int i = 0; i < per_process; ++i) {
+      lite.Exec("BEGIN IMMEDIATE");
+      lite.Insert(records[p * per_process + i]);
+      lite.Exec("COMMIT");
+    }
+    return true;
+  });
+  char what[64];
+  std::snprintf(what, sizeof what, "shared add, %d processes", procs);
+  std::printf("%8d  %-30s %12.1f /s %12.1f /s %8.2fx\n", total, what, total / ours,
+              total / theirs, theirs / ours);
+}
+
 void Row(const char* what, int n, double ours, double theirs, const char* unit, double scale) {
   std::printf("%8d  %-30s %12.3f %s %12.3f %s %8.2fx\n", n, what, ours * scale, unit,
               theirs * scale, unit, theirs / ours);
@@ -329,6 +441,7 @@ int main(int argc, char** argv) {
   if (argc > 3) cache_bytes = int64_t{std::atoi(argv[3])} << 20;
   std::printf("%8s  %-30s %15s %15s %9s\n", "records", "operation", "tarvolin", "sqlite",
               "sqlite/tv");
+  for (int procs : {2, 4}) RunShared(dir, procs, durable);
   for (int n : {10000, 100000}) RunSize(dir, n, durable);
   struct rusage ru;
   getrusage(RUSAGE_SELF, &ru);
