@@ -616,6 +616,24 @@ TEST_F(BrowseLockTest, ALongScanLetsOthersInEvery64EntriesAndShowsAnEntryItCanno
   EXPECT_EQ(shown, expected);
 }
 
+// Keys typed ahead keep one scan going; a two-key command waiting for its second key does not
+// keep the lock.
+TEST_F(BrowseLockTest, TheListHoldsNoLockWhileItWaitsForTheSecondKeyOfACommand) {
+  bool free_while_waiting = false;
+  std::string top;
+  Then({ui::AltKey('B')});
+  Then({ui::kKeyPgDn, ui::CtrlKey('q')});
+  Then({ui::KeyForChar('r')}, [&] {
+    free_while_waiting = TakeWriteLock();
+    DropWriteLock();
+  });
+  Then({ui::kKeyEscape}, [&] { top = Row(8).substr(5, 14); });
+  Then({ui::kKeyEscape});
+  Run();
+  EXPECT_TRUE(free_while_waiting);
+  EXPECT_EQ(top, " F100.RIF     ");  // Ctrl+Q R: the first entry
+}
+
 TEST(RefreshPeriodTest, SecondsBecomeMillisecondsWithoutOverflow) {
   struct Case {
     uint32_t seconds;

@@ -242,6 +242,7 @@ Browser::Result Browser::Loop() {
     if (event.type == Event::Type::kMouse) {
       if (event.mouse == Event::Mouse::kRightPress) return Result::kClosed;
       if (event.mouse == Event::Mouse::kMiddlePress) {
+        source_.Rest();
         processor.Help(options_.help_index);
         continue;
       }
@@ -250,6 +251,7 @@ Browser::Result Browser::Loop() {
         case Window::Hit::kClose: return Result::kClosed;
         case Window::Hit::kDrag:
         case Window::Hit::kResize:
+          source_.Rest();
           if (window_.TrackMouse(event)) Reread();
           continue;
         case Window::Hit::kInterior: {
@@ -263,7 +265,9 @@ Browser::Result Browser::Loop() {
       }
     }
     if (event.type != Event::Type::kKey) continue;
+    // What waits for input here (the second key, help, a drag) lets the source rest first.
     if (event.key == CtrlKey('q')) {
+      source_.Rest();
       QuickCommand();
       continue;
     }
@@ -274,6 +278,7 @@ Browser::Result Browser::Loop() {
     }
     if (command == kCmdQuit) return Result::kClosed;
     if (command == kCmdHelp) {
+      source_.Rest();
       processor.Help(options_.help_index);
       continue;
     }
