@@ -44,7 +44,8 @@ struct DateTime {
 enum class OpenMode {
   kRead,        // existing file, read only
   kReadWrite,   // existing file, read and write
-  kCreate,      // create or truncate to zero, read and write
+  kCreate,      // create or truncate to zero, read and write; a symbolic link at the name is
+                // refused (kErrAccessDenied), never written through
   kCreateNew,   // create; fails with kErrFileExists when the name exists (a link included)
 };
 

@@ -36,7 +36,7 @@ Status ErrnoStatus(int err, const std::string& context) {
     case ENOENT: code = kErrFileNotFound; break;
     case ENOTDIR: code = kErrPathNotFound; break;
     case EMFILE: case ENFILE: code = kErrTooManyOpenFiles; break;
-    case EACCES: case EPERM: case EISDIR: code = kErrAccessDenied; break;
+    case EACCES: case EPERM: case EISDIR: case ELOOP: code = kErrAccessDenied; break;
     case EBADF: code = kErrInvalidHandle; break;
     case ENOMEM: code = kErrNotEnoughMemory; break;
     case EROFS: code = kErrWriteProtected; break;
@@ -400,7 +400,7 @@ class PosixEnv : public Env {
     switch (mode) {
       case OpenMode::kRead: flags |= O_RDONLY; break;
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
-      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
       case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     std::string host = HostPath(path);

@@ -150,6 +150,24 @@ TEST_F(PosixEnvTest, SyncDirectoryNeedsAnExistingDirectory) {
   EXPECT_EQ(env_->SyncDirectory(dir_ + "/none").code(), kErrFileNotFound);
 }
 
+// Creating over a name never writes through a symbolic link there, wherever it leads.
+TEST_F(PosixEnvTest, CreatingRefusesALinkAtTheName) {
+  WriteHostFile("victim", "keep");
+  ASSERT_EQ(symlink((dir_ + "/victim").c_str(), (dir_ + "/TO.DAT").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ + "/nowhere").c_str(), (dir_ + "/NEW.DAT").c_str()), 0);
+  for (const char* name : {"/TO.DAT", "/NEW.DAT"}) {
+    for (OpenMode mode : {OpenMode::kCreate, OpenMode::kCreateNew}) {
+      std::unique_ptr<File> f;
+      EXPECT_FALSE(env_->OpenFile(dir_ + name, mode, &f).ok()) << name;
+    }
+  }
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env_->OpenFile(dir_ + "/TO.DAT", OpenMode::kCreate, &f).code(), kErrAccessDenied);
+  std::ifstream victim(dir_ + "/victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
+  EXPECT_FALSE(env_->FileExists(dir_ + "/nowhere"));
+}
+
 TEST_F(PosixEnvTest, LocksConflictBetweenTwoOpensOfOneFile) {
   std::unique_ptr<File> a, b;
   ASSERT_TRUE(env_->OpenFile(dir_ + "/L.DAT", OpenMode::kCreate, &a).ok());
