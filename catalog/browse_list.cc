@@ -92,6 +92,10 @@ bool IndexBrowseSource::InRange(const std::string& key) const {
 
 bool IndexBrowseSource::Hold(int* code) {
   if (held_) return true;
+  if (blocked_) {
+    *code = isam::kErrReadLockFailed;
+    return false;
+  }
   for (int attempt = 1;; ++attempt) {
     isam::IsamStatus s = file_.fileblock().HoldReadLock();
     if (s.ok()) {
@@ -100,12 +104,17 @@ bool IndexBrowseSource::Hold(int* code) {
       return true;
     }
     *code = s.code();
-    if (isam::ErrorClass(s.code()) != 2 || attempt == kLockTries) return false;
+    if (isam::ErrorClass(s.code()) != 2) return false;
+    if (attempt == kLockTries) {
+      blocked_ = true;
+      return false;
+    }
     file_.env()->SleepMillis(kLockTryPauseMs);
   }
 }
 
 void IndexBrowseSource::Rest() {
+  blocked_ = false;
   if (!held_) return;
   file_.fileblock().ReleaseReadLock();
   held_ = false;

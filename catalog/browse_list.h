@@ -40,10 +40,11 @@ class IndexBrowseSource : public ui::BrowseSource {
   std::string SeekKey(uint8_t c) override;
   std::string Line(const ui::BrowsePosition& at) override;
   void Rest() override;
+  bool Blocked() const override { return blocked_; }
 
  private:
   // The read lock for a scan, taken with up to 33 attempts 30 ms apart; false (with the last
-  // code) when another station kept it.
+  // code) when another station kept it, and then at once for the rest of the scan.
   bool Hold(int* code);
   bool InRange(const std::string& key) const;
   // Places the index's cursor on from: 0 when it is there, 1 when from is gone and the cursor
@@ -59,6 +60,7 @@ class IndexBrowseSource : public ui::BrowseSource {
   ui::BrowsePosition cursor_;
   bool cursor_known_ = false;
   bool held_ = false;
+  bool blocked_ = false;  // the read lock could not be had since the last Rest
   int held_entries_ = 0;  // entries passed since the read lock was taken
 };
 

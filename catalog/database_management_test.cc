@@ -581,24 +581,31 @@ class BrowseLockTest : public DatabaseManagementTest {
   std::unique_ptr<platform::File> dia_;
 };
 
-TEST_F(BrowseLockTest, ALongScanLetsOthersInEvery64EntriesAndShowsAnEntryItCannotReadAsLocked) {
-  int tries_while_locked = 0;
+TEST_F(BrowseLockTest, ALongScanLetsOthersInEvery64EntriesAndAnEntryItCannotReadShowsAsLocked) {
+  int tries = 0;  // pauses between attempts at the read lock
   bool free_in_pause = false;
   env_.on_pause = [&](uint32_t ms) {
-    if (ms == 50) {
-      // The list let go of its read lock: another station's write lock gets in, and stays.
-      free_in_pause = TakeWriteLock();
-    } else if (ms == 30 && ++tries_while_locked == 40) {
-      DropWriteLock();
-    }
+    // When the list lets go of its read lock, another station's write lock gets in, and stays.
+    if (ms == 50) free_in_pause = TakeWriteLock();
+    if (ms == 30) ++tries;
   };
-  std::vector<std::string> shown;
+  auto page = [] {
+    std::vector<std::string> rows;
+    for (int row = 8; row <= 18; ++row) rows.push_back(Row(row).substr(5, 19));
+    return rows;
+  };
+  std::vector<std::string> locked, after_reread, after_unlock;
   bool free_while_waiting = false;
   Then({ui::AltKey('B')});
-  // Six pages typed ahead: one scan of 66 entries without a wait between.
+  // Six pages typed ahead: one scan without a wait between.
   Then({ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyPgDn, ui::kKeyPgDn});
+  Then({ui::KeyForChar('+')}, [&] { locked = page(); });
+  Then({ui::KeyForChar('+')}, [&] {
+    after_reread = page();
+    DropWriteLock();  // the other station is done
+  });
   Then({ui::kKeyEscape}, [&] {
-    for (int row = 8; row <= 18; ++row) shown.push_back(Row(row).substr(5, 19));
+    after_unlock = page();
     free_while_waiting = TakeWriteLock();
     DropWriteLock();
   });
@@ -608,12 +615,16 @@ TEST_F(BrowseLockTest, ALongScanLetsOthersInEvery64EntriesAndShowsAnEntryItCanno
   EXPECT_TRUE(free_in_pause);
   EXPECT_TRUE(free_while_waiting);
   EXPECT_EQ(std::count(env_.pauses.begin(), env_.pauses.end(), 50u), 1);
-  // 33 tries for the entry (32 pauses between them), then 8 more for the next step.
-  EXPECT_EQ(tries_while_locked, 40);
-  std::vector<std::string> expected;
-  for (int i = 166; i <= 176; ++i) expected.push_back(" F" + std::to_string(i) + ".RIF          ");
-  expected[8] = " Record is locked. ";  // the 64th entry of the scan
-  EXPECT_EQ(shown, expected);
+  std::vector<std::string> readable;
+  for (int i = 164; i <= 174; ++i) readable.push_back(" F" + std::to_string(i) + ".RIF          ");
+  // The 64th entry of the scan, tried 33 times, is shown as locked; the scan ends there.
+  std::vector<std::string> with_locked = readable;
+  with_locked.back() = " Record is locked. ";
+  EXPECT_EQ(locked, with_locked);
+  // Reading again while the lock stays leaves the list as it was.
+  EXPECT_EQ(after_reread, with_locked);
+  EXPECT_EQ(tries, 2 * 32);
+  EXPECT_EQ(after_unlock, readable);
 }
 
 // Keys typed ahead keep one scan going; a two-key command waiting for its second key does not

@@ -167,9 +167,19 @@ void Browser::Reread() {
   BrowsePosition highlighted;
   bool had = Current(&highlighted);
   int row = current_;
+  std::vector<BrowsePosition> rows = rows_;
+  std::vector<std::string> lines = lines_;
+  auto keep_when_blocked = [&] {
+    if (!source_.Blocked()) return false;
+    rows_ = std::move(rows);
+    lines_ = std::move(lines);
+    current_ = row;
+    return true;
+  };
   BrowsePosition top;
   if (rows_.empty() || !source_.AtOrAfter(rows_.front(), &top)) {
     if (!source_.First(&top)) {
+      if (keep_when_blocked()) return;
       rows_.clear();
       lines_.clear();
       current_ = 0;
@@ -177,6 +187,7 @@ void Browser::Reread() {
     }
   }
   FillBackFrom(top);
+  if (keep_when_blocked()) return;
   auto it = had ? std::find(rows_.begin(), rows_.end(), highlighted) : rows_.end();
   current_ = it != rows_.end() ? static_cast<int>(it - rows_.begin())
                                : std::min(row, static_cast<int>(rows_.size()) - 1);

@@ -48,6 +48,8 @@ class BrowseSource {
   // Called when the list is about to wait for input with none typed ahead, and when it ends:
   // whatever the source holds while reading (a lock) is let go.
   virtual void Rest() {}
+  // True when a read since the last Rest failed because another user keeps the entries locked.
+  virtual bool Blocked() const { return false; }
 };
 
 struct BrowserOptions {
@@ -78,7 +80,8 @@ class Browser {
   bool HandleCommand(int command);
   // Moves to the first entry at or after the key of c.
   void SeekChar(uint8_t c);
-  // Reads the shown entries again, keeping the highlighted one when it is still there.
+  // Reads the shown entries again, keeping the highlighted one when it is still there. When
+  // another user keeps them locked, the list stays as it was.
   void Reread();
   void Draw();
 
