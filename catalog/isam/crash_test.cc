@@ -7,6 +7,7 @@
 // it is. A single failed write must be undone in place, leaving the fileblock usable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,18 +32,33 @@ using test_support::TestSpec;
 using Content = std::map<int32_t, Record>;
 
 struct Op {
-  enum Kind { kAdd, kUpdate, kDelete } kind;
+  enum Kind { kAdd, kUpdate, kDelete, kChange } kind;
   int32_t ref;  // update/delete target
   Record record;
+  std::vector<int32_t> removals;  // a change: records removed, then additions stored
+  std::vector<Record> additions;
 };
 
-// Applies op to the expected content; the add takes the ref the store gave.
-void Apply(const Op& op, int32_t added_ref, Content* c) {
+// Applies op to the expected content; adds take the refs the store gave (added_refs[0] for a
+// single add).
+void Apply(const Op& op, const std::vector<int32_t>& added_refs, Content* c) {
   switch (op.kind) {
-    case Op::kAdd: (*c)[added_ref] = op.record; break;
+    case Op::kAdd: (*c)[added_refs[0]] = op.record; break;
     case Op::kUpdate: (*c)[op.ref] = op.record; break;
     case Op::kDelete: c->erase(op.ref); break;
+    case Op::kChange:
+      for (int32_t ref : op.removals) c->erase(ref);
+      for (size_t i = 0; i < op.additions.size(); ++i) (*c)[added_refs[i]] = op.additions[i];
+      break;
   }
+}
+
+// The records of a content, whatever their numbers: a change cut before it ended has no numbers
+// to expect for the records it was storing.
+std::multiset<Record> Records(const Content& c) {
+  std::multiset<Record> out;
+  for (const auto& [ref, record] : c) out.insert(record);
+  return out;
 }
 
 Content ReadContent(Fileblock* fb) {
@@ -83,17 +99,23 @@ class CrashTest : public ::testing::Test {
       Op op;
       switch (i % 3) {
         case 0:
-          op = {Op::kAdd, 0, MakeRecord({"N" + std::to_string(i), "L", "New"})};
+          op = {Op::kAdd, 0, MakeRecord({"N" + std::to_string(i), "L", "New"}), {}, {}};
           break;
         case 1:
-          op = {Op::kUpdate, 41 + i, MakeRecord({"U" + std::to_string(i), "L3", "Upd"})};
+          op = {Op::kUpdate, 41 + i, MakeRecord({"U" + std::to_string(i), "L3", "Upd"}), {}, {}};
           break;
         default:
-          op = {Op::kDelete, 60 + 2 * i, {}};
+          op = {Op::kDelete, 60 + 2 * i, {}, {}, {}};
           break;
       }
       workload_.push_back(op);
     }
+    // A change of several records at once: two removed, three stored.
+    Op change{Op::kChange, 0, {}, {43, 100}, {}};
+    for (int i = 0; i < 3; ++i) {
+      change.additions.push_back(MakeRecord({"C" + std::to_string(i), "L", "Chg"}));
+    }
+    workload_.push_back(change);
   }
 
   // Copies the base files into a fresh directory.
@@ -110,26 +132,37 @@ class CrashTest : public ::testing::Test {
     *done = base_content_;
     for (size_t i = 0; i < workload_.size(); ++i) {
       const Op& op = workload_[i];
-      int32_t ref = 0;
+      std::vector<int32_t> refs(1);
       IsamStatus s;
       if (op.kind == Op::kAdd) {
-        s = fb->AddRecord(op.record, &ref);
+        s = fb->AddRecord(op.record, &refs[0]);
         // The slot an add takes is the first free one, or the next new one.
         if (!s.ok()) {
-          ref = fb->data_header().first_free != -1 ? fb->data_header().first_free
-                                                   : fb->data_header().slot_count + 1;
+          refs[0] = fb->data_header().first_free != -1 ? fb->data_header().first_free
+                                                       : fb->data_header().slot_count + 1;
         }
       } else if (op.kind == Op::kUpdate) {
         s = fb->UpdateRecord(op.ref, done->at(op.ref), op.record);
-      } else {
+      } else if (op.kind == Op::kDelete) {
         s = fb->DeleteRecord(op.ref, done->at(op.ref));
+      } else {
+        std::vector<std::pair<int32_t, Record>> removals;
+        for (int32_t ref : op.removals) removals.emplace_back(ref, done->at(ref));
+        s = fb->ChangeRecords(removals, op.additions, &refs);
+        // Numbers past the last slot stand in for those the change would have taken.
+        if (!s.ok()) {
+          refs.clear();
+          for (size_t a = 0; a < op.additions.size(); ++a) {
+            refs.push_back(fb->data_header().slot_count + 1000 + static_cast<int32_t>(a));
+          }
+        }
       }
       if (!s.ok()) {
         *with_next = *done;
-        Apply(op, ref, with_next);
+        Apply(op, refs, with_next);
         return static_cast<int>(i);
       }
-      Apply(op, ref, done);
+      Apply(op, refs, done);
     }
     *with_next = *done;
     return static_cast<int>(workload_.size());
@@ -170,7 +203,9 @@ TEST_F(CrashTest, EveryCrashPointRecoversToACompletedState) {
     ASSERT_TRUE(fb->Verify(&report).ok());
     ASSERT_TRUE(report.sound) << "crash at " << n << ": " << report.problems[0];
     Content got = ReadContent(fb.get());
-    ASSERT_TRUE(got == done || got == with_next)
+    ASSERT_TRUE(got == done || got == with_next ||
+                (completed == static_cast<int>(workload_.size()) - 1 &&
+                 Records(got) == Records(with_next)))
         << "crash at " << n << " after " << completed << " operations";
   }
   EXPECT_GT(points, 100);
@@ -215,7 +250,9 @@ class PowerCutTest : public CrashTest {
     ASSERT_TRUE(fb->Verify(&report).ok());
     ASSERT_TRUE(report.sound) << where << ": " << report.problems[0];
     Content got = ReadContent(fb.get());
-    ASSERT_TRUE(got == done || got == with_next)
+    ASSERT_TRUE(got == done || got == with_next ||
+                (completed_ == static_cast<int>(workload_.size()) - 1 &&
+                 Records(got) == Records(with_next)))
         << where << " after " << completed_ << " operations";
   }
 
@@ -333,7 +370,10 @@ TEST_F(PowerCutTest, SpeedModeCutWhileChangingCallsForARebuild) {
       for (const auto& [ref, rec] : got) have.insert(rec);
       for (const auto& [ref, rec] : base_content_) {
         bool touched = false;
-        for (const Op& op : workload_) touched = touched || (op.kind != Op::kAdd && op.ref == ref);
+        for (const Op& op : workload_) {
+          touched = touched || (op.kind != Op::kAdd && op.ref == ref) ||
+                    std::count(op.removals.begin(), op.removals.end(), ref) > 0;
+        }
         if (!touched) {
           ASSERT_TRUE(have.count(rec) > 0) << where << ": record " << ref;
         }

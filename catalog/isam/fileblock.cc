@@ -208,6 +208,57 @@ IsamStatus Fileblock::DeleteRecord(int32_t ref, const Record& as_read) {
   return IsamStatus(EndWrite(Finish(rc).code()));
 }
 
+IsamStatus Fileblock::ChangeRecords(const std::vector<std::pair<int32_t, Record>>& removals,
+                                    const std::vector<Record>& additions,
+                                    std::vector<int32_t>* refs) {
+  int rc = Precheck(true);
+  if (rc != 0) return IsamStatus(rc);
+  std::vector<Record> old_records(removals.size());
+  Record unused, stored;
+  for (size_t i = 0; i < removals.size(); ++i) {
+    if (!PrepareImages(removals[i].second, nullptr, record_length(), &old_records[i], &unused,
+                       &stored)) {
+      return IsamStatus(kErrNoCompareBuffer);
+    }
+  }
+  if ((rc = BeginWrite()) != 0) return IsamStatus(rc);
+  for (size_t i = 0; i < removals.size(); ++i) {
+    if ((rc = CheckAsRead(removals[i].first, old_records[i], &stored)) != 0) {
+      return IsamStatus(EndWrite(rc, false));
+    }
+  }
+  pager_->BeginOp();
+  for (size_t i = 0; rc == 0 && i < removals.size(); ++i) {
+    const int32_t ref = removals[i].first;
+    for (int k = 1; rc == 0 && k <= key_count(); ++k) {
+      Key key = KeyOf(old_records[i], k);
+      if (!Indexed(key)) continue;
+      rc = BtreeDelete(pager_.get(), k, key, ref);
+      if (rc == kErrKeyNotFound) rc = 0;
+    }
+    if (rc == 0) rc = pager_->FreeSlot(ref);
+  }
+  std::vector<int32_t> added;
+  added.reserve(additions.size());
+  for (size_t i = 0; rc == 0 && i < additions.size(); ++i) {
+    Record rec = additions[i];
+    rec.resize(record_length(), 0);
+    Put32(rec.data(), 0);
+    int32_t n = 0;
+    rc = pager_->AllocateSlot(&n);
+    if (rc == 0) rc = pager_->WriteSlot(n, rec);
+    for (int k = 1; rc == 0 && k <= key_count(); ++k) {
+      Key key = KeyOf(rec, k);
+      if (Indexed(key)) rc = BtreeInsert(pager_.get(), k, key, n);
+    }
+    added.push_back(n);
+  }
+  rc = KeyStepCode(rc);
+  rc = EndWrite(Finish(rc).code());
+  if (rc == 0 && refs != nullptr) *refs = std::move(added);
+  return IsamStatus(rc);
+}
+
 IsamStatus Fileblock::HoldReadLock() {
   int rc = Precheck(false);
   if (rc == 0) rc = BeginRead(0);

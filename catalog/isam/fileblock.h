@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/isam/btree.h"
@@ -146,6 +147,11 @@ class Fileblock {
   IsamStatus UpdateRecord(int32_t ref, const Record& as_read, const Record& image);
   // Removes record ref and its keys; 8101 / 8102 / 8103 / 8108 as for UpdateRecord.
   IsamStatus DeleteRecord(int32_t ref, const Record& as_read);
+  // Removes records (distinct refs, each with the image it must still have) and stores new ones, as one
+  // operation: every change is made, or none. *refs (when given) gets the new records' numbers in
+  // the order of additions. Codes as for DeleteRecord and AddRecord.
+  IsamStatus ChangeRecords(const std::vector<std::pair<int32_t, Record>>& removals,
+                           const std::vector<Record>& additions, std::vector<int32_t>* refs);
   // The image of record ref. 10130 for ref 0 or below, 10070 beyond the last slot.
   IsamStatus ReadRecord(int32_t ref, Record* image);
   // Records in use (0 when the fileblock cannot be read).

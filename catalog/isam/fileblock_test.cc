@@ -8,6 +8,7 @@
 #include <utility>
 #include <iterator>
 #include <random>
+#include <set>
 
 #include "catalog/isam/test_util.h"
 #include "platform/fault_env.h"
@@ -310,6 +311,32 @@ TEST_F(FileblockTest, UpdateAndDeleteDetectOtherChanges) {
   EXPECT_EQ(fb_->DeleteRecord(ref, mine).code(), kErrDeletedByOther);
   EXPECT_EQ(fb_->ReadRecord(0, &read).code(), kErrRecordZero);
   EXPECT_EQ(fb_->ReadRecord(9, &read).code(), kErrReadFile);
+  ExpectSound();
+}
+
+TEST_F(FileblockTest, ChangeRecordsRemovesAndAddsAsOneOperation) {
+  Create();
+  Open();
+  const int32_t a = Add({"A"});
+  const int32_t b = Add({"B"});
+  Record read_a, read_b;
+  ASSERT_TRUE(fb_->ReadRecord(a, &read_a).ok());
+  ASSERT_TRUE(fb_->ReadRecord(b, &read_b).ok());
+  // One removal no longer as read: nothing changes, the other removal and the additions included.
+  std::vector<int32_t> refs;
+  EXPECT_EQ(fb_->ChangeRecords({{a, read_a}, {b, MakeRecord({"X"})}}, {MakeRecord({"C"})}, &refs)
+                .code(),
+            kErrModifiedByOther);
+  EXPECT_EQ(fb_->UsedRecords(), 2);
+  // Freed slots are taken again by the additions of the same operation, then the file grows.
+  ASSERT_TRUE(fb_->ChangeRecords({{a, read_a}, {b, read_b}},
+                                 {MakeRecord({"C"}), MakeRecord({"D"}), MakeRecord({"E"})}, &refs)
+                  .ok());
+  ASSERT_EQ(refs.size(), 3u);
+  EXPECT_EQ((std::set<int32_t>{refs.begin(), refs.end()}), (std::set<int32_t>{1, 2, 3}));
+  std::vector<std::string> keys;
+  for (const auto& [key, ref] : Walk(1)) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"C", "D", "E"}));
   ExpectSound();
 }
 
