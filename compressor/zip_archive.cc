@@ -597,63 +597,30 @@ ZipStatus InflateHeld(CompressedInput* in, OutputSink* out, uint64_t packed_size
 
 }  // namespace
 
-ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
+ZipStatus ZipArchive::LocateMemberData(const ZipMember& member, uint64_t* position) {
   const CentralRecord& r = member.record;
-  const bool restore = (options_ & kRestorePaths) != 0;
-  const std::string out_name =
-      restore ? RestoredOutputPath(member.name) : BareOutputName(member.name);
-  const bool directory_entry = !member.name.empty() &&
-                               (member.name.back() == '/' || member.name.back() == '\\') &&
-                               r.uncompressed_size == 0;
-  if (restore && directory_entry && !out_name.empty()) return MakeDirectories(out_name, true);
-  if (out_name.empty()) {
-    // A directory entry ("NAME/", nothing in it) has nothing to write when directories are not
-    // restored; any other name without a file name part is refused.
-    return directory_entry ? kZipOk : kZipBadArchive;
-  }
   // Some archives carry the host system in the high byte of "version needed".
   if ((r.version_needed & 0xFF) > kVersionNeeded || r.method == 7 || r.method > 8) {
     return kZipUnknownMethod;
   }
   if (r.flags & kFlagEncrypted) return kZipEncrypted;
   if (r.method == kMethodStored && r.compressed_size != r.uncompressed_size) return kZipBadArchive;
-
   uint8_t header_bytes[kLocalHeaderSize];
-  ZipStatus s = ReadExact(file_.get(), r.local_header_offset, header_bytes, kLocalHeaderSize);
+  const ZipStatus s = ReadExact(file_.get(), r.local_header_offset, header_bytes, kLocalHeaderSize);
   if (s != kZipOk) return s;
   LocalHeader local;
   if (!DecodeLocalHeader(std::span<const uint8_t, kLocalHeaderSize>(header_bytes), &local)) {
     return kZipBadArchive;
   }
-  if (restore) {
-    s = MakeDirectories(out_name, false);
-    if (s != kZipOk) return s;
-  }
-  // The member is decoded beside its target and takes its place only when it is whole.
-  std::unique_ptr<platform::FileReplacement> replacement;
-  const platform::Status hs = platform::FileReplacement::Begin(
-      *env_, out_name, &replacement, platform::LinkAtTarget::kReplace);
-  if (!hs.ok()) return CreateFailure(hs);
-  const platform::FileIdentity* existing = replacement->replaced();
-  const bool replaces = existing != nullptr;
-  // A member named like the archive itself, however the name reaches it, would replace it. (A
-  // link at the target that leads to the archive is replaced itself, which leaves it alone.)
-  if (replaces && has_id_ && *existing == id_) return kZipCannotCreateOutput;
-  platform::File* out = replacement->file();
+  *position = static_cast<uint64_t>(r.local_header_offset) + kLocalHeaderSize + local.name_length +
+              local.extra_length;
+  return kZipOk;
+}
 
-  uint32_t crc = 0;
-  uint64_t written = 0;
-  OutputSink sink(
-      [&](const uint8_t* data, size_t n) -> ZipStatus {
-        const ZipStatus ws = ZipStatusFromHost(out->Write(written, data, n));
-        if (ws != kZipOk) return ws;
-        written += n;
-        crc = Crc32(crc, data, n);
-        return ReportProgress(written, r.uncompressed_size) ? kZipOk : kZipUserAbort;
-      },
-      r.uncompressed_size);
-  uint64_t read_position = static_cast<uint64_t>(r.local_header_offset) + kLocalHeaderSize +
-                           local.name_length + local.extra_length;
+ZipStatus ZipArchive::DecodeMember(const CentralRecord& r, uint64_t data_position,
+                                   const OutputSink::BlockWriter& write) {
+  OutputSink sink(write, r.uncompressed_size);
+  uint64_t read_position = data_position;
   CompressedInput in(
       [&](uint8_t* buf, size_t n, size_t* got) -> ZipStatus {
         const platform::Status rs = file_->Read(read_position, buf, n, got);
@@ -662,7 +629,7 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
         return kZipOk;
       },
       r.compressed_size);
-
+  ZipStatus s;
   try {
     switch (r.method) {
       case kMethodStored:
@@ -688,6 +655,76 @@ ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
   }
   if (s == kZipOk && !sink.Flush()) s = sink.status();
   if (s == kZipOk && sink.total() != r.uncompressed_size) s = kZipBadArchive;
+  return s;
+}
+
+ZipStatus ZipArchive::ReadMember(const ZipMember& member, uint64_t max_size,
+                                 std::vector<uint8_t>* data) {
+  if (file_ == nullptr) return SetStatus(kZipFileNotOpen);
+  const CentralRecord& r = member.record;
+  if (r.uncompressed_size > max_size) return SetStatus(kZipBadArchive);
+  uint64_t data_position = 0;
+  ZipStatus s = LocateMemberData(member, &data_position);
+  if (s != kZipOk) return SetStatus(s);
+  try {
+    data->clear();
+    data->reserve(r.uncompressed_size);
+    uint32_t crc = 0;
+    s = DecodeMember(r, data_position, [&](const uint8_t* block, size_t n) -> ZipStatus {
+      data->insert(data->end(), block, block + n);
+      crc = Crc32(crc, block, n);
+      return ReportProgress(data->size(), r.uncompressed_size) ? kZipOk : kZipUserAbort;
+    });
+    if (s == kZipOk && crc != r.crc32) s = kZipBadCrc;
+  } catch (const std::bad_alloc&) {
+    s = kZipNoMemory;
+  }
+  if (s != kZipOk) data->clear();
+  return SetStatus(s);
+}
+
+ZipStatus ZipArchive::ExtractMember(const ZipMember& member) {
+  const CentralRecord& r = member.record;
+  const bool restore = (options_ & kRestorePaths) != 0;
+  const std::string out_name =
+      restore ? RestoredOutputPath(member.name) : BareOutputName(member.name);
+  const bool directory_entry = !member.name.empty() &&
+                               (member.name.back() == '/' || member.name.back() == '\\') &&
+                               r.uncompressed_size == 0;
+  if (restore && directory_entry && !out_name.empty()) return MakeDirectories(out_name, true);
+  if (out_name.empty()) {
+    // A directory entry ("NAME/", nothing in it) has nothing to write when directories are not
+    // restored; any other name without a file name part is refused.
+    return directory_entry ? kZipOk : kZipBadArchive;
+  }
+  uint64_t data_position = 0;
+  ZipStatus s = LocateMemberData(member, &data_position);
+  if (s != kZipOk) return s;
+  if (restore) {
+    s = MakeDirectories(out_name, false);
+    if (s != kZipOk) return s;
+  }
+  // The member is decoded beside its target and takes its place only when it is whole.
+  std::unique_ptr<platform::FileReplacement> replacement;
+  const platform::Status hs = platform::FileReplacement::Begin(
+      *env_, out_name, &replacement, platform::LinkAtTarget::kReplace);
+  if (!hs.ok()) return CreateFailure(hs);
+  const platform::FileIdentity* existing = replacement->replaced();
+  const bool replaces = existing != nullptr;
+  // A member named like the archive itself, however the name reaches it, would replace it. (A
+  // link at the target that leads to the archive is replaced itself, which leaves it alone.)
+  if (replaces && has_id_ && *existing == id_) return kZipCannotCreateOutput;
+  platform::File* out = replacement->file();
+
+  uint32_t crc = 0;
+  uint64_t written = 0;
+  s = DecodeMember(r, data_position, [&](const uint8_t* data, size_t n) -> ZipStatus {
+    const ZipStatus ws = ZipStatusFromHost(out->Write(written, data, n));
+    if (ws != kZipOk) return ws;
+    written += n;
+    crc = Crc32(crc, data, n);
+    return ReportProgress(written, r.uncompressed_size) ? kZipOk : kZipUserAbort;
+  });
   // Any failure so far drops the temporary file: an old file of the name stays as it was.
   if (s != kZipOk) return s;
   const ZipStatus checked = crc == r.crc32 ? kZipOk : kZipBadCrc;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "compressor/decode_io.h"
 #include "compressor/mask_list.h"
 #include "compressor/zip_format.h"
 #include "compressor/zip_status.h"
@@ -98,6 +99,10 @@ class ZipArchive {
   // The members the open archive's central directory names, in archive order; 19906 when it
   // names none.
   ZipStatus ListMembers(std::vector<ZipMember>* members);
+  // Decodes one member of the open archive into memory, writing nothing to disk: *data gets its
+  // bytes, checked against its recorded size and CRC (19962 when the CRC differs; *data is then
+  // empty, as after any failure). A member recorded larger than max_size is refused (9964).
+  ZipStatus ReadMember(const ZipMember& member, uint64_t max_size, std::vector<uint8_t>* data);
   // Closes the archive file if it is open.
   void CloseZipArchive();
 
@@ -134,6 +139,13 @@ class ZipArchive {
   ZipStatus WriteDirectory(const std::vector<ZipMember>& members, const std::string& comment,
                            Output* out);
   ZipStatus ExtractMember(const ZipMember& member);
+  // Checks that member can be decoded (method, encryption, sizes) and finds where its data starts
+  // after its local header.
+  ZipStatus LocateMemberData(const ZipMember& member, uint64_t* position);
+  // Decodes the member whose data starts at data_position, passing its bytes to write block by
+  // block; kZipOk when it made exactly its recorded size (the CRC is the caller's to check).
+  ZipStatus DecodeMember(const CentralRecord& record, uint64_t data_position,
+                         const OutputSink::BlockWriter& write);
   // The status for an output file that cannot be made: the host's for a missing path, a bad or
   // unready drive and a full disk, else 19963.
   static ZipStatus CreateFailure(const platform::Status& status);

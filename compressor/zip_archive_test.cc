@@ -312,6 +312,39 @@ TEST(ZipArchiveTest, CorruptedDeflateDataWithAWrongCrcKeepsTheFile) {
   }
 }
 
+// A member read into memory: its bytes whole, nothing written beside the archive, and a damaged
+// or oversized member refused with an empty result.
+TEST(ZipArchiveTest, ReadMemberDecodesIntoMemoryOnly) {
+  ScratchDirectory scratch;
+  const std::vector<uint8_t> data = TextData(20000);
+  HandMember good;
+  good.name = "GOOD.RIF";
+  good.method = kMethodDeflated;
+  good.data = StoredBlockDeflate(data);
+  good.crc32 = Crc32(0, data.data(), data.size());
+  good.uncompressed_size = static_cast<uint32_t>(data.size());
+  HandMember bad = good;
+  bad.name = "BAD.RIF";
+  bad.data[bad.data.size() / 2] ^= 0x20;
+  WriteBytes(scratch.File("M.ZIP"), BuildArchive({good, bad}));
+  for (const uint64_t limit : {kDecodeWhole, kDecodeStreamed}) {
+    ZipArchive archive(Host());
+    archive.SetWholeFileLimit(limit);
+    ASSERT_EQ(archive.OpenZipArchive("M.ZIP"), kZipOk);
+    std::vector<ZipMember> members;
+    ASSERT_EQ(archive.ListMembers(&members), kZipOk);
+    ASSERT_EQ(members.size(), 2u);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(archive.ReadMember(members[0], data.size(), &got), kZipOk);
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(archive.ReadMember(members[1], data.size(), &got), kZipBadCrc);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(archive.ReadMember(members[0], data.size() - 1, &got), kZipBadArchive);
+    EXPECT_TRUE(got.empty());
+  }
+  EXPECT_EQ(ListNames(scratch.path()), std::vector<std::string>{"M.ZIP"});
+}
+
 // Over an existing file, data that is corrupt in any way never replaces it: the old file stays
 // byte for byte and no temporary file is left. (Where there was no file, a complete file with a
 // wrong CRC stays, as above.)
