@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "catalog/contents_index.h"
 #include "platform/path.h"
 
 namespace catalog {
@@ -13,11 +14,25 @@ constexpr uint32_t kLongestPauseMs = 64;
 
 }  // namespace
 
-CatalogFile::CatalogFile(platform::Env* env, std::unique_ptr<isam::Fileblock> fileblock)
-    : env_(env),
+CatalogFile::CatalogFile(isam::Store* store, const std::string& home,
+                         const CatalogOptions& options, std::unique_ptr<isam::Fileblock> fileblock)
+    : env_(store->env()),
+      store_(store),
+      home_(home),
+      options_(options),
       fileblock_(std::move(fileblock)),
-      random_(static_cast<uint32_t>(env->NowMillis()) ^
+      random_(static_cast<uint32_t>(env_->NowMillis()) ^
               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))) {}
+
+CatalogFile::~CatalogFile() = default;
+
+ContentsIndex* CatalogFile::Contents(bool create, isam::IsamStatus* status) {
+  if (contents_ == nullptr) {
+    isam::IsamStatus s = ContentsIndex::Open(store_, home_, options_, create, &contents_);
+    if (status != nullptr) *status = s;
+  }
+  return contents_.get();
+}
 
 template <typename Call>
 isam::IsamStatus CatalogFile::RetryReading(const Call& call) {
@@ -38,6 +53,10 @@ isam::IsamStatus CatalogFile::Changing(isam::IsamStatus s) {
 }
 
 isam::IsamStatus CatalogFile::Close() {
+  if (contents_ != nullptr) {
+    (void)RetryReading([&] { return contents_->Close(); });
+    contents_.reset();
+  }
   return RetryReading([&] { return fileblock_->Close(); });
 }
 
@@ -75,7 +94,7 @@ isam::IsamStatus CatalogFile::Open(isam::Store* store, const std::string& home,
   std::unique_ptr<isam::Fileblock> fb;
   isam::IsamStatus s = store->OpenFileblock(base, StoreOptions(options), &fb);
   if (!s.ok()) return s;
-  out->reset(new CatalogFile(store->env(), std::move(fb)));
+  out->reset(new CatalogFile(store, home, options, std::move(fb)));
   return s;
 }
 
@@ -103,7 +122,7 @@ isam::IsamStatus CatalogFile::RebuildIndex(isam::Store* store, const std::string
   isam::IsamStatus s =
       store->RebuildFileblock(BaseName(home), CatalogSpec(), StoreOptions(options), progress, &fb);
   if (!s.ok()) return s;
-  out->reset(new CatalogFile(store->env(), std::move(fb)));
+  out->reset(new CatalogFile(store, home, options, std::move(fb)));
   return s;
 }
 
@@ -118,7 +137,7 @@ isam::IsamStatus CatalogFile::Convert(isam::Store* store, const std::string& hom
   isam::IsamStatus s = store->ReorganizeFileblock(BaseName(home), CatalogSpec(), kOldRecordLength,
                                                   convert, StoreOptions(options), progress, &fb);
   if (!s.ok()) return s;
-  out->reset(new CatalogFile(store->env(), std::move(fb)));
+  out->reset(new CatalogFile(store, home, options, std::move(fb)));
   return s;
 }
 
@@ -147,7 +166,11 @@ isam::IsamStatus CatalogFile::UpdateImage(int32_t ref, const isam::Record& as_re
 }
 
 isam::IsamStatus CatalogFile::Delete(int32_t ref, const isam::Record& as_read) {
-  return Changing(fileblock_->DeleteRecord(ref, as_read));
+  isam::IsamStatus s = Changing(fileblock_->DeleteRecord(ref, as_read));
+  if (s.ok() && env_->FileExists(ContentsIndex::BaseName(home_) + ".DAT")) {
+    if (ContentsIndex* contents = Contents(false)) (void)contents->RemoveImage(ref);
+  }
+  return s;
 }
 
 isam::IsamStatus CatalogFile::ReadImage(int32_t ref, isam::Record* image) {

@@ -15,6 +15,8 @@
 
 namespace catalog {
 
+class ContentsIndex;
+
 struct CatalogOptions {
   bool save_mode = true;      // UseSaveMode
   bool network = false;       // NetworkType is not NONET
@@ -48,8 +50,17 @@ class CatalogFile {
                                   const isam::ProgressFn& progress,
                                   std::unique_ptr<CatalogFile>* out);
 
-  // Closes the fileblock, retried as a reading operation is.
+  ~CatalogFile();
+  CatalogFile(const CatalogFile&) = delete;
+  CatalogFile& operator=(const CatalogFile&) = delete;
+
+  // Closes the fileblock (and the contents index, when open), retried as a reading operation is.
   isam::IsamStatus Close();
+
+  // The contents index beside the catalog (contents_index.h), opened with the catalog's options on
+  // first use, and created when create is set and there is none. Null when it cannot be opened;
+  // *status (when given) then says why.
+  ContentsIndex* Contents(bool create, isam::IsamStatus* status = nullptr);
 
   // On a network, a reading operation (Read, Count, Search, Next, Prev, Close) that meets another
   // station's lock is repeated after pauses of 1 to 64 ms at random, adding up to at most 768 ms;
@@ -63,6 +74,8 @@ class CatalogFile {
   // 8102 deleted meanwhile).
   isam::IsamStatus Update(int32_t ref, const isam::Record& as_read, const CatalogRecord& record);
   isam::IsamStatus UpdateImage(int32_t ref, const isam::Record& as_read, const isam::Record& image);
+  // Deletes record ref, then the contents index's entries of it (when there is a contents index;
+  // entries it cannot remove are left stale, see contents_index.h, and never fail the delete).
   isam::IsamStatus Delete(int32_t ref, const isam::Record& as_read);
   // Reads record ref; *image (when given) gets the stored bytes, the base for Update and Delete.
   // 8102 when the slot is free.
@@ -86,14 +99,19 @@ class CatalogFile {
   platform::Env* env() const { return env_; }
 
  private:
-  CatalogFile(platform::Env* env, std::unique_ptr<isam::Fileblock> fileblock);
+  CatalogFile(isam::Store* store, const std::string& home, const CatalogOptions& options,
+              std::unique_ptr<isam::Fileblock> fileblock);
   static isam::OpenOptions StoreOptions(const CatalogOptions& options);
   template <typename Call>
   isam::IsamStatus RetryReading(const Call& call);
   static isam::IsamStatus Changing(isam::IsamStatus s);
 
   platform::Env* env_;
+  isam::Store* store_;
+  std::string home_;
+  CatalogOptions options_;
   std::unique_ptr<isam::Fileblock> fileblock_;
+  std::unique_ptr<ContentsIndex> contents_;
   std::minstd_rand random_;
 };
 
