@@ -295,6 +295,17 @@ isam::IsamStatus ContentsIndex::ReplaceImage(int32_t catalog_ref,
   return fileblock_->ChangeRecords(removals, additions, nullptr);
 }
 
+isam::IsamStatus ContentsIndex::IndexImage(platform::Env* env, int32_t catalog_ref,
+                                           const CatalogRecord& record, ImageContents* contents) {
+  ImageContents read = ReadImageContents(env, record.location + record.filename);
+  isam::IsamStatus s;
+  if (read.state == ImageState::kRead) {
+    s = ReplaceImage(catalog_ref, ContentsEntries(catalog_ref, record, read));
+  }
+  if (contents != nullptr) *contents = std::move(read);
+  return s;
+}
+
 isam::IsamStatus ContentsIndex::FindFiles(const std::string& pattern,
                                           std::vector<ContentsEntry>* out) {
   std::string p_base, p_ext;
@@ -345,6 +356,7 @@ isam::IsamStatus ContentsIndex::Walk(int k, const std::function<bool(const Conte
   return isam::IsamStatus::Ok();
 }
 
+
 namespace {
 
 // The catalog record of entry when the entry still belongs to it; false for a stale entry.
@@ -372,6 +384,32 @@ bool CatalogRecordOf(CatalogFile& catalog, const ContentsEntry& entry,
 }
 
 }  // namespace
+
+isam::IsamStatus ContentsIndex::RemoveStale(CatalogFile& catalog, int32_t* removed) {
+  *removed = 0;
+  std::map<int32_t, CatalogRecord> cache;
+  isam::IsamStatus failure;
+  std::vector<int32_t> stale;
+  // Entries of one catalog record are replaced together, so the first of each tells for all.
+  bool first = true;
+  int32_t last = 0;
+  isam::IsamStatus s = Walk(kContentsByImage, [&](const ContentsEntry& e) {
+    if (!first && e.catalog_ref == last) return true;
+    first = false;
+    last = e.catalog_ref;
+    CatalogRecord record;
+    if (!CatalogRecordOf(catalog, e, &cache, &record, &failure) && failure.ok()) {
+      stale.push_back(e.catalog_ref);
+    }
+    return failure.ok();
+  });
+  if (!failure.ok()) return failure;
+  for (size_t i = 0; s.ok() && i < stale.size(); ++i) {
+    s = RemoveImage(stale[i]);
+    if (s.ok()) ++*removed;
+  }
+  return s;
+}
 
 isam::IsamStatus FindInImages(CatalogFile& catalog, ContentsIndex& contents,
                               const std::string& pattern, std::vector<ImageFileMatch>* out) {

@@ -109,12 +109,20 @@ class ContentsIndex {
 
   // Replaces every record of catalog record ref by entries, as one operation.
   isam::IsamStatus ReplaceImage(int32_t catalog_ref, const std::vector<ContentsEntry>& entries);
+  // Reads the image catalog record ref names (its location and filename) and replaces the
+  // record's entries by what it holds. When the image is missing or unreadable the entries stay
+  // as they were (the image may be offline for now). *contents (when given) gets what was read.
+  isam::IsamStatus IndexImage(platform::Env* env, int32_t catalog_ref, const CatalogRecord& record,
+                              ImageContents* contents = nullptr);
   // Removes every record of catalog record ref, as one operation.
   isam::IsamStatus RemoveImage(int32_t catalog_ref) { return ReplaceImage(catalog_ref, {}); }
 
   // Every file record whose name matches pattern (see MatchesDosPattern), in name order, walking
   // only the part of the name or extension index the pattern's fixed start allows.
   isam::IsamStatus FindFiles(const std::string& pattern, std::vector<ContentsEntry>* out);
+  // Removes the entries of catalog records that no longer hold the image they were made for
+  // (deleted, or renumbered by a packing rebuild); *removed gets how many images' entries went.
+  isam::IsamStatus RemoveStale(CatalogFile& catalog, int32_t* removed);
   // Calls each with every entry in the order of index k; stops early when each returns false.
   isam::IsamStatus Walk(int k, const std::function<bool(const ContentsEntry&)>& each);
 

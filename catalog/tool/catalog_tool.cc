@@ -1,7 +1,9 @@
 // Commands of tarvolin-catalog.
 #include "catalog/tool/catalog_tool.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -9,6 +11,7 @@
 
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_record.h"
+#include "catalog/contents_index.h"
 #include "config/settings.h"
 #include "config/settings_file.h"
 #include "platform/cp437.h"
@@ -22,7 +25,7 @@ constexpr const char* kProgram = "tarvolin-catalog: ";
 constexpr const char* kUsage =
     "usage: tarvolin-catalog [--dir DIR] [--speed] [--network none|novell|msnet] create | "
     "import FILE | export [--index N] [--prefix TEXT] | delete REF | update REF FILE | verify | "
-    "rebuild";
+    "rebuild | scan | find PATTERN | duplicates";
 constexpr int64_t kPageBuffer = 16 << 20;
 constexpr size_t kColumns = 15;
 
@@ -139,11 +142,12 @@ bool ParseLine(const std::string& line, catalog::CatalogRecord* rec, std::string
 
 class Tool {
  public:
-  Tool(platform::Env* env, std::istream& in, std::ostream& out)
-      : env_(env), in_(in), out_(out) {}
+  Tool(platform::Env* env, std::istream& in, std::ostream& out, std::ostream& err)
+      : env_(env), in_(in), out_(out), err_(err) {}
 
-  // Parses and runs; fills *failure and returns false on error. *sound is the verify verdict.
-  bool Run(const std::vector<std::string>& args, Failure* failure, bool* sound) {
+  // Parses and runs; fills *failure and returns false on error. *sound is the verify verdict,
+  // *found whether find found anything.
+  bool Run(const std::vector<std::string>& args, Failure* failure, bool* sound, bool* found) {
     size_t i = 0;
     dir_.clear();
     while (i < args.size() && args[i].rfind("--", 0) == 0) {
@@ -189,6 +193,12 @@ class Tool {
       ok = Verify(failure, sound);
     } else if (command == "rebuild" && rest.empty()) {
       ok = Rebuild(failure);
+    } else if (command == "scan" && rest.empty()) {
+      ok = Scan(failure);
+    } else if (command == "find" && rest.size() == 1 && !rest[0].empty()) {
+      ok = Find(rest[0], failure, found);
+    } else if (command == "duplicates" && rest.empty()) {
+      ok = Duplicates(failure);
     } else {
       return Fail(failure, kUsage);
     }
@@ -386,6 +396,122 @@ class Tool {
     return true;
   }
 
+  // The contents index beside the open catalog; create: make one when there is none.
+  bool OpenContents(bool create, catalog::ContentsIndex** contents, Failure* failure) {
+    isam::IsamStatus s;
+    *contents = catalog_->Contents(create, &s);
+    if (*contents != nullptr) return true;
+    if (s.code() == isam::kErrFileNotFound) {
+      return Fail(failure, "no contents index in " + Host(dir_) + "; run tarvolin-catalog scan");
+    }
+    return Fail(failure, s);
+  }
+
+  // Path of a catalogued image as the host spells it.
+  std::string ImagePath(const catalog::CatalogRecord& record) {
+    return Host(record.location + record.filename);
+  }
+
+  bool Scan(Failure* failure) {
+    catalog::ContentsIndex* contents = nullptr;
+    if (!OpenCatalog(failure) || !OpenContents(true, &contents, failure)) return false;
+    std::vector<int32_t> refs;
+    std::string key;
+    int32_t ref = 0;
+    isam::IsamStatus s = catalog_->Search(1, "", &key, &ref);
+    for (; s.ok(); s = catalog_->Next(1, &key, &ref)) refs.push_back(ref);
+    if (isam::ErrorClass(s.code()) != 1) return Fail(failure, s);
+    int32_t indexed = 0, missing = 0, damaged = 0, files = 0;
+    const size_t step = std::max<size_t>(1, refs.size() / 100);
+    for (size_t i = 0; i < refs.size(); ++i) {
+      catalog::CatalogRecord record;
+      s = catalog_->Read(refs[i], &record);
+      if (s.code() == isam::kErrDeletedByOther) continue;  // deleted meanwhile by another station
+      if (!s.ok()) return Fail(failure, s);
+      if (i % step == 0 || i + 1 == refs.size()) {
+        err_ << "scanning " << (i + 1) << " of " << refs.size() << ": " << ImagePath(record) << "\n";
+      }
+      catalog::ImageContents read;
+      s = contents->IndexImage(env_, refs[i], record, &read);
+      if (!s.ok()) return Fail(failure, s);
+      if (read.state == catalog::ImageState::kMissing) {
+        ++missing;
+        out_ << "missing\t" << ImagePath(record) << "\n";
+        continue;
+      }
+      if (read.state == catalog::ImageState::kUnreadable) {
+        ++damaged;
+        out_ << "unreadable\t" << ImagePath(record) << "\t" << read.problem << "\n";
+        continue;
+      }
+      ++indexed;
+      files += static_cast<int32_t>(read.volume.files.size());
+      size_t bad = 0;
+      for (const disk::FatFileEntry& f : read.volume.files) bad += f.damage != disk::FatDamage::kNone;
+      if (!read.volume.error.empty()) {
+        ++damaged;
+        out_ << "no FAT12 volume\t" << ImagePath(record) << "\t" << read.volume.error << "\n";
+      } else if (bad > 0) {
+        ++damaged;
+        out_ << "damaged entries\t" << ImagePath(record) << "\t" << bad << "\n";
+      }
+    }
+    int32_t stale = 0;
+    s = contents->RemoveStale(*catalog_, &stale);
+    if (!s.ok()) return Fail(failure, s);
+    out_ << "scanned " << refs.size() << " images: " << indexed << " indexed with " << files
+         << " files, " << missing << " missing, " << damaged << " damaged";
+    if (stale > 0) out_ << ", " << stale << " no longer catalogued removed";
+    out_ << "\n";
+    return true;
+  }
+
+  static std::string DosDateTime(uint16_t date, uint16_t time) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", 1980 + (date >> 9),
+                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63);
+    return text;
+  }
+
+  bool Find(const std::string& pattern_text, Failure* failure, bool* found) {
+    std::string pattern;
+    if (!platform::Utf8ToCp437(pattern_text, &pattern)) {
+      return Fail(failure, "pattern has a character without a code page 437 form");
+    }
+    catalog::ContentsIndex* contents = nullptr;
+    if (!OpenCatalog(failure) || !OpenContents(false, &contents, failure)) return false;
+    std::vector<catalog::ImageFileMatch> matches;
+    isam::IsamStatus s = catalog::FindInImages(*catalog_, *contents, pattern, &matches);
+    if (!s.ok()) return Fail(failure, s);
+    for (const catalog::ImageFileMatch& m : matches) {
+      out_ << ImagePath(m.image) << "\t" << Host(m.image.descriptions[0]) << "\t"
+           << Host(m.file.path) << "\t" << m.file.size << "\t"
+           << DosDateTime(m.file.date, m.file.time) << "\n";
+    }
+    *found = !matches.empty();
+    return true;
+  }
+
+  bool Duplicates(Failure* failure) {
+    catalog::ContentsIndex* contents = nullptr;
+    if (!OpenCatalog(failure) || !OpenContents(false, &contents, failure)) return false;
+    std::vector<std::vector<catalog::ImageFileMatch>> groups;
+    isam::IsamStatus s = catalog::FindDuplicates(*catalog_, *contents, &groups);
+    if (!s.ok()) return Fail(failure, s);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (g > 0) out_ << "\n";
+      for (const catalog::ImageFileMatch& m : groups[g]) {
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(m.file.crc32));
+        const bool image = m.file.kind == 'I';
+        out_ << (image ? "image" : "file") << "\t" << crc << "\t" << m.file.size << "\t"
+             << ImagePath(m.image) << "\t"
+             << Host(image ? m.image.descriptions[0] : m.file.path) << "\n";
+      }
+    }
+    return true;
+  }
+
   bool Rebuild(Failure* failure) {
     isam::IsamStatus s =
         catalog::CatalogFile::RebuildIndex(store_.get(), dir_, options_, nullptr, &catalog_);
@@ -405,6 +531,7 @@ class Tool {
   platform::Env* env_;
   std::istream& in_;
   std::ostream& out_;
+  std::ostream& err_;
   std::string dir_;
   int network_type_ = -1;  // -1: as TARVOLIN.INI says
   catalog::CatalogOptions options_;
@@ -422,15 +549,17 @@ std::string DefaultDirectory(platform::Env* env) {
 
 int RunCatalogTool(platform::Env* env, const std::vector<std::string>& args, std::istream& in,
                    std::ostream& out, std::ostream& err) {
-  Tool tool(env, in, out);
+  Tool tool(env, in, out, err);
   Failure failure;
   bool sound = true;
-  if (!tool.Run(args, &failure, &sound)) {
+  bool found = true;
+  if (!tool.Run(args, &failure, &sound, &found)) {
     err << kProgram;
     if (failure.code != 0) err << "error " << failure.code << ": ";
     err << failure.text << "\n";
     return InUse(failure.code) ? 2 : 1;
   }
+  if (!found) return 3;
   return sound ? 0 : 1;
 }
 

@@ -8,6 +8,9 @@
 //     delete REF | update REF FILE|-      change one record
 //     verify                              check the files; exit 0 only when sound
 //     rebuild                             rebuild the index file from the data file
+//     scan                                index the files on every catalogued image anew
+//     find PATTERN                        the files on the images matching a DOS pattern
+//     duplicates                          identical images, and files found on several images
 //
 // A line holds filename, location, descriptions 1 to 10, disk type (0-3), compressed (0/1) and
 // the day number it was added, separated by tabs; export puts the record number first. Text is
@@ -17,8 +20,18 @@
 // TARVOLIN.INI in the catalog's directory, when there is one. In a network mode the tool shares
 // the catalog with running programs; with none it needs the catalog to itself. Rebuild always does.
 //
-// Exit status: 0 done (and sound, for verify); 2 the catalog is in use or locked by another
-// program, nothing was changed, try again later; 1 any other failure.
+// scan reads each image (a ".ZIP" in memory) into the contents index beside the catalog
+// (TARVCONT.*), printing progress to standard error, a line for each image that is missing,
+// unreadable or damaged ("missing", "unreadable", "no FAT12 volume", "damaged entries", the
+// image's path and what is wrong), and a summary line. find prints for each match the image's
+// location and filename, its Description #1, the file's path, size and DOS date and time
+// ("1991-05-17 14:32"). duplicates prints groups separated by a blank line, one line per member:
+// "image" or "file", the CRC-32 in hex, the size, the image's path, and the image's Description #1
+// or the file's path; identical images come first.
+//
+// Exit status: 0 done (and sound, for verify; something found, for find); 2 the catalog is in use
+// or locked by another program, nothing was changed, try again later; 3 find found nothing; 1 any
+// other failure.
 #pragma once
 
 #include <iosfwd>

@@ -211,6 +211,59 @@ TEST_F(CatalogToolTest, RebuildRefusesSwappedFilesAndChangesNeither) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("TARVOLIN.SAV")));
 }
 
+// Three images made by mtools (one in an Info-ZIP archive, one damaged, one missing): scan
+// reports each, find names the right image, duplicates the file on two of them, and a deleted
+// catalog record takes its files with it.
+TEST_F(CatalogToolTest, ScanFindDuplicates) {
+  if (std::system("command -v mformat mcopy zip >/dev/null") != 0) GTEST_SKIP() << "no mtools/zip";
+  const std::string d = dir_.path();
+  const std::string sh =
+      "cd " + d + " && export MTOOLS_SKIP_CHECK=1 TZ=UTC"
+      " && for n in 1 2 3; do mformat -C -f 1440 -i D$n.RIF ::; done"
+      " && printf prime > PRIME.EXE && printf note > NOTE.TXT"
+      " && touch -d '1991-05-17 14:32:10' PRIME.EXE NOTE.TXT"
+      " && mcopy -m -i D1.RIF PRIME.EXE ::PRIME.EXE && mmd -i D2.RIF ::GAMES"
+      " && mcopy -m -i D2.RIF PRIME.EXE ::GAMES/PRIME.EXE && mcopy -m -i D3.RIF NOTE.TXT ::NOTE.TXT"
+      " && zip -q D3.ZIP D3.RIF && rm D3.RIF PRIME.EXE NOTE.TXT"
+      " && head -c 17000 D1.RIF > CUT.RIF";
+  ASSERT_EQ(std::system(sh.c_str()), 0);
+  ASSERT_EQ(Run({"create"}).status, 0);
+  const std::string loc = d + "/";
+  ASSERT_EQ(Run({"import", "-"}, "D1.RIF\t" + loc + "\tFirst\nD2.RIF\t" + loc + "\tSecond\nD3.ZIP\t" +
+                                     loc + "\tThird\nGONE.RIF\t" + loc + "\tGone\nCUT.RIF\t" + loc +
+                                     "\tCut\n")
+                .status,
+            0);
+  EXPECT_EQ(Run({"find", "PRIME.EXE"}).err,
+            "tarvolin-catalog: no contents index in " + d + "; run tarvolin-catalog scan\n");
+  Result r = Run({"scan"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "damaged entries\t" + loc + "CUT.RIF\t1\n"
+                   "missing\t" + loc + "GONE.RIF\n"
+                   "scanned 5 images: 4 indexed with 4 files, 1 missing, 1 damaged\n");
+  EXPECT_NE(r.err.find("scanning 5 of 5"), std::string::npos) << r.err;
+
+  // The cut image's copy is listed too: its entry is there, only its data is gone.
+  r = Run({"find", "prime.exe"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, loc + "CUT.RIF\tCut\t\\PRIME.EXE\t5\t1991-05-17 14:32\n" +
+                   loc + "D1.RIF\tFirst\t\\PRIME.EXE\t5\t1991-05-17 14:32\n" +
+                   loc + "D2.RIF\tSecond\t\\GAMES\\PRIME.EXE\t5\t1991-05-17 14:32\n");
+  EXPECT_EQ(Run({"find", "*.txt"}).out, loc + "D3.ZIP\tThird\t\\NOTE.TXT\t4\t1991-05-17 14:32\n");
+  r = Run({"find", "NONE.*"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+
+  r = Run({"duplicates"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "file\t544B0F57\t5\t" + loc + "D1.RIF\t\\PRIME.EXE\n"
+                   "file\t544B0F57\t5\t" + loc + "D2.RIF\t\\GAMES\\PRIME.EXE\n");
+  // Deleting a catalog record deletes what the index knew of its image.
+  ASSERT_EQ(Run({"delete", "1"}).status, 0);
+  EXPECT_EQ(Run({"duplicates"}).out, "");
+  EXPECT_EQ(Run({"find", "PRIME.EXE"}).out.find("D1.RIF"), std::string::npos);
+}
+
 TEST(DefaultDirectoryTest, TarvolinVariableWhenItNamesADirectory) {
   isam::test_support::TempDir dir;
   platform::FaultEnv env(platform::Env::Default());
