@@ -111,7 +111,12 @@ isam::IsamStatus CatalogFile::OpenOrCreate(isam::Store* store, const std::string
 }
 
 isam::IsamStatus CatalogFile::Create(isam::Store* store, const std::string& home) {
-  return store->CreateFileblock(BaseName(home), CatalogSpec());
+  isam::IsamStatus s = store->CreateFileblock(BaseName(home), CatalogSpec());
+  // A new catalog names no image yet: what an older contents index knew goes with the old one.
+  if (s.ok() && store->env()->FileExists(ContentsIndex::BaseName(home) + ".DAT")) {
+    s = store->CreateFileblock(ContentsIndex::BaseName(home), ContentsSpec());
+  }
+  return s;
 }
 
 isam::IsamStatus CatalogFile::RebuildIndex(isam::Store* store, const std::string& home,

@@ -37,7 +37,7 @@ class CatalogFile {
   // Opens an existing catalog (9903 when there is none).
   static isam::IsamStatus Open(isam::Store* store, const std::string& home,
                                const CatalogOptions& options, std::unique_ptr<CatalogFile>* out);
-  // Creates empty catalog files (replacing old ones).
+  // Creates empty catalog files (replacing old ones), and empties a contents index beside them.
   static isam::IsamStatus Create(isam::Store* store, const std::string& home);
   // Rebuilds the index from the data file and opens the result.
   static isam::IsamStatus RebuildIndex(isam::Store* store, const std::string& home,

@@ -386,14 +386,27 @@ class Tool {
     isam::IsamStatus s = catalog_->Verify(&report);
     if (!s.ok()) return Fail(failure, s);
     *sound = report.sound;
+    Report("", report, catalog_->fileblock().key_count());
+    // The contents index beside the catalog, when there is one.
+    if (!env_->FileExists(catalog::ContentsIndex::BaseName(dir_) + ".DAT")) return true;
+    catalog::ContentsIndex* contents = nullptr;
+    if (!OpenContents(false, &contents, failure)) return false;
+    isam::VerifyReport contents_report;
+    s = contents->fileblock().Verify(&contents_report);
+    if (!s.ok()) return Fail(failure, s);
+    *sound = *sound && contents_report.sound;
+    Report("contents ", contents_report, contents->fileblock().key_count());
+    return true;
+  }
+
+  void Report(const char* what, const isam::VerifyReport& report, int indexes) {
     if (report.sound) {
-      out_ << "sound: " << report.records << " records, " << report.free_slots << " free slots, "
-           << catalog_->fileblock().key_count() << " indexes\n";
+      out_ << what << "sound: " << report.records << " records, " << report.free_slots
+           << " free slots, " << indexes << " indexes\n";
     } else {
-      out_ << "unsound: " << report.problems.size() << " problems; first: "
+      out_ << what << "unsound: " << report.problems.size() << " problems; first: "
            << report.problems.front() << "\n";
     }
-    return true;
   }
 
   // The contents index beside the open catalog; create: make one when there is none.

@@ -6,7 +6,8 @@
 //     import FILE|-                       add records from tab-separated lines
 //     export [--index N] [--prefix TEXT]  one line per record in the order of index N
 //     delete REF | update REF FILE|-      change one record
-//     verify                              check the files; exit 0 only when sound
+//     verify                              check the files (and the contents index's); exit 0
+//                                         only when sound
 //     rebuild                             rebuild the index file from the data file
 //     scan                                index the files on every catalogued image anew
 //     find PATTERN                        the files on the images matching a DOS pattern
