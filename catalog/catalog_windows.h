@@ -26,7 +26,8 @@ void SearchRecords(CatalogWindowContext& ctx, const std::function<void()>& hide,
 // The bulk change of the location field of every record, after its dialog and warning.
 void ChangeLocationOfAllRecords(CatalogWindowContext& ctx);
 
-// The Database Management window, until the user leaves it.
-void DatabaseManagement(CatalogWindowContext& ctx);
+// The Database Management window, until the user leaves it; it opens on record show_ref when
+// that is given and can be read, else on the first record.
+void DatabaseManagement(CatalogWindowContext& ctx, int32_t show_ref = 0);
 
 }  // namespace catalog

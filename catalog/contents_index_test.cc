@@ -119,7 +119,7 @@ class ContentsIndexTest : public ::testing::Test {
     EXPECT_TRUE(report.sound) << report.problems[0];
   }
 
-  isam::testing::TempDir dir_;
+  isam::test_support::TempDir dir_;
   std::unique_ptr<isam::Store> store_;
   std::unique_ptr<CatalogFile> cat_;
   ContentsIndex* contents_ = nullptr;
@@ -195,7 +195,7 @@ TEST_F(ContentsIndexTest, DuplicatesAcrossImagesOnly) {
 // Images made by mtools, one raw and one inside an archive made by Info-ZIP: read in memory only.
 TEST(ImageContentsTest, ReadsRawAndArchivedImagesWritingNothing) {
   if (std::system("command -v mformat mcopy zip >/dev/null") != 0) GTEST_SKIP() << "no mtools/zip";
-  isam::testing::TempDir dir;
+  isam::test_support::TempDir dir;
   const std::string d = dir.path();
   const std::string sh = "cd " + d +
                          " && export MTOOLS_SKIP_CHECK=1 && mformat -C -f 1440 -v LBL -i DISK.RIF ::"

@@ -50,7 +50,7 @@ class DatabaseWindow {
   explicit DatabaseWindow(CatalogWindowContext& ctx)
       : ctx_(ctx), store_(ctx.store), processor_(WindowProcessor()) {}
 
-  void Run();
+  void Run(int32_t show_ref);
 
  private:
   bool Build();
@@ -242,11 +242,15 @@ bool DatabaseWindow::Dispatch(int command) {
   return true;
 }
 
-void DatabaseWindow::Run() {
+void DatabaseWindow::Run(int32_t show_ref) {
   store_.TakeCopy();
   if (!Build()) return;
   SetMode(Mode::kViewing);
-  store_.GoToFirst();
+  store_.CurrentRef = show_ref;
+  if (show_ref <= 0 || !store_.ReadCurrent() ||
+      !store_.PositionOn(1, BuildKey(store_.RecordBuffer, 1), show_ref)) {
+    store_.GoToFirst();
+  }
   for (;;) {
     Show();
     int command = dialog_->Run();
@@ -257,6 +261,8 @@ void DatabaseWindow::Run() {
 
 }  // namespace
 
-void DatabaseManagement(CatalogWindowContext& ctx) { DatabaseWindow(ctx).Run(); }
+void DatabaseManagement(CatalogWindowContext& ctx, int32_t show_ref) {
+  DatabaseWindow(ctx).Run(show_ref);
+}
 
 }  // namespace catalog

@@ -22,7 +22,7 @@ HelpFile LoadTreeHelp() {
 
 TEST(HelpText, HoldsEveryTopicTheProgramAsksFor) {
   HelpFile file = LoadTreeHelp();
-  for (int topic : {0, kMainMenuTopic, 10, 11, 13, 14, 15, 16, 17}) {
+  for (int topic : {0, kMainMenuTopic, 10, 11, 13, 14, 15, 16, 17, 18}) {
     const HelpTopic* t = file.Find(topic);
     ASSERT_NE(t, nullptr) << "topic " << topic;
     EXPECT_GE(t->lines.size(), 5u) << "topic " << topic;

@@ -3,6 +3,7 @@
 #include "ops/copy_disk_to_file.h"
 
 #include "catalog/catalog_store.h"
+#include "catalog/contents_windows.h"
 #include "disk/imaging.h"
 #include "ops/archive_check.h"
 #include "ops/companion.h"
@@ -76,7 +77,8 @@ ImageSizes AddImageRecord(AppContext& ctx, const std::string& rif, bool compress
   record->date_added = catalog::DayNumber(today.year, today.month, today.day);
   if (ctx.catalog != nullptr) {
     ctx.catalog->RecordBuffer = catalog::EncodeRecord(*record);
-    ctx.catalog->Add();
+    // The image's files go into the contents index; that failing never fails the copy.
+    if (ctx.catalog->Add()) catalog::IndexCurrentImage(ctx.env, *ctx.catalog);
   } else {
     ui::MessageBox(" Warning! ", "The image file " + record->filename +
                                      " was created but not added to the catalog: " +

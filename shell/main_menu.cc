@@ -20,9 +20,10 @@ std::unique_ptr<ui::Menu> BuildMainMenu(int explode_delay) {
   sub_options.explode = true;
   sub_options.explode_delay = explode_delay;
   auto utilities =
-      std::make_unique<ui::Menu>(ui::Rect{43, 11, 65, 12}, ui::kBlueRaised, sub_options);
+      std::make_unique<ui::Menu>(ui::Rect{43, 11, 65, 13}, ui::kBlueRaised, sub_options);
   utilities->AddEntry("Database &Management", 1, kMenuDatabaseManagement);
   utilities->AddEntry("&Upgrade Program", 2, kMenuUpgradeProgram);
+  utilities->AddEntry("&Find File In Images", 3, kMenuFindFileInImages);
   auto settings =
       std::make_unique<ui::Menu>(ui::Rect{43, 13, 65, 14}, ui::kBlueRaised, sub_options);
   settings->AddEntry("Co&nfiguration Options", 1, kMenuConfigurationOptions);

@@ -22,9 +22,10 @@ enum MenuCode {
   kMenuDefaults = 9,
   kMenuAbout = 12,
   kMenuExit = 13,
+  kMenuFindFileInImages = 14,
 };
 
-// What each leaf entry does, by item code (1, 2, 3, 5, 6, 8, 9, 12).
+// What each leaf entry does, by item code (1, 2, 3, 5, 6, 8, 9, 12, 14).
 using MenuActions = std::map<int, std::function<void()>>;
 
 // Builds the menu with its two submenus at their places, exploding with explode_delay.

@@ -8,6 +8,7 @@
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_store.h"
 #include "catalog/catalog_windows.h"
+#include "catalog/contents_windows.h"
 #include "config/settings_dialogs.h"
 #include "config/settings_file.h"
 #include "disk/drive_factory.h"
@@ -116,6 +117,15 @@ MenuActions BuildActions(App& app) {
     }
     catalog::CatalogWindowContext windows = ops::CatalogWindows(*app.context);
     catalog::DatabaseManagement(windows);
+  };
+  actions[kMenuFindFileInImages] = [&app] {
+    if (app.catalog == nullptr) {
+      ui::MessageBox(" Information ",
+                     "The catalog is not available, so Find File In Images cannot be opened.");
+      return;
+    }
+    catalog::CatalogWindowContext windows = ops::CatalogWindows(*app.context);
+    catalog::FindFileInImages(windows);
   };
   actions[kMenuUpgradeProgram] = [&app] { RunUpgradeProgram(app); };
   // Both dialogs reread the settings file before they open.
