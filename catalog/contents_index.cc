@@ -2,7 +2,6 @@
 #include "catalog/contents_index.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "platform/cp437.h"
@@ -37,8 +36,9 @@ std::string GetCounted(const uint8_t* in, size_t capacity) {
 }
 
 std::string Hex8(uint32_t v) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, v >>= 4) text[static_cast<size_t>(i)] = kDigits[v & 15];
   return text;
 }
 
@@ -126,17 +126,28 @@ std::string ContentsFileName(const std::string& path) {
 }
 
 std::string ContentsKey(const isam::Record& image, int index) {
-  const ContentsEntry e = DecodeContents(image);
-  const bool file = e.kind == 'F';
+  // Keys are built for every index of every record stored, so only the fields a key needs are
+  // read, straight from the bytes.
+  if (image.size() < static_cast<size_t>(kContentsRecordLength)) {
+    isam::Record padded = image;
+    padded.resize(kContentsRecordLength, 0);
+    return ContentsKey(padded, index);
+  }
+  const uint8_t* r = image.data();
+  const char kind = static_cast<char>(r[kKindOffset]);
   switch (index) {
     case kContentsByName:
-      return file ? platform::UpCase(ContentsFileName(e.path)) : std::string();
+    case kContentsByExtension: {
+      if (kind != 'F') return std::string();
+      const std::string name =
+          platform::UpCase(ContentsFileName(GetCounted(r + kPathOffset, kContentsPathCapacity)));
+      return index == kContentsByName ? name : ExtensionKey(name);
+    }
     case kContentsByContent:
-      return std::string(1, e.kind) + Hex8(e.crc32) + Hex8(e.size);
+      return kind + Hex8(static_cast<uint32_t>(isam::Get32(r + kCrcOffset))) +
+             Hex8(static_cast<uint32_t>(isam::Get32(r + kSizeOffset)));
     case kContentsByImage:
-      return Hex8(static_cast<uint32_t>(e.catalog_ref));
-    case kContentsByExtension:
-      return file ? ExtensionKey(platform::UpCase(ContentsFileName(e.path))) : std::string();
+      return Hex8(static_cast<uint32_t>(isam::Get32(r + kRefOffset)));
     default:
       return std::string();
   }
@@ -322,22 +333,40 @@ isam::IsamStatus ContentsIndex::FindFiles(const std::string& pattern,
   }
   const bool by_extension = extension_prefix.size() > name_prefix.size();
   const int k = by_extension ? kContentsByExtension : kContentsByName;
-  std::vector<int32_t> refs;
+  struct Hit {
+    std::string name;
+    int32_t ref;
+  };
+  std::vector<Hit> hits;
   isam::IsamStatus s = WalkPrefix(
       k, by_extension ? extension_prefix : name_prefix,
       [&](const std::string& key, int32_t ref) {
-        const std::string name = by_extension ? key.substr(3) : key;
-        if (MatchesDosPattern(upper, name)) refs.push_back(ref);
+        std::string name = by_extension ? key.substr(3) : key;
+        if (MatchesDosPattern(upper, name)) hits.push_back({std::move(name), ref});
       });
-  for (size_t i = 0; s.ok() && i < refs.size(); ++i) {
-    isam::Record image;
-    s = fileblock_->ReadRecord(refs[i], &image);
-    if (s.ok()) out->push_back(DecodeContents(image));
-  }
+  if (!s.ok()) return s;
+  // Equal names stand in record number order in either index, so a stable sort by name gives the
+  // name index's order.
   if (by_extension) {
-    std::stable_sort(out->begin(), out->end(), [](const ContentsEntry& a, const ContentsEntry& b) {
-      return platform::UpCase(ContentsFileName(a.path)) < platform::UpCase(ContentsFileName(b.path));
-    });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.name < b.name; });
+  }
+  // The records are read in record number order, one forward sweep of the data file instead of a
+  // jump for every file, and each is put at its place in name order.
+  std::vector<size_t> order(hits.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return hits[a].ref < hits[b].ref; });
+  const size_t base = out->size();
+  out->resize(base + hits.size());
+  for (size_t i : order) {
+    isam::Record image;
+    s = fileblock_->ReadRecord(hits[i].ref, &image);
+    if (!s.ok()) {
+      out->resize(base);
+      return s;
+    }
+    (*out)[base + i] = DecodeContents(image);
   }
   return s;
 }
@@ -359,27 +388,31 @@ isam::IsamStatus ContentsIndex::Walk(int k, const std::function<bool(const Conte
 
 namespace {
 
+// Reads catalog record ref into the cache (a free or missing slot as a record no stamp matches);
+// false with *failure set when the catalog cannot be read.
+bool LoadCatalogRecord(CatalogFile& catalog, int32_t ref, std::map<int32_t, CatalogRecord>* cache,
+                       isam::IsamStatus* failure) {
+  if (cache->count(ref) != 0) return true;
+  CatalogRecord read;
+  isam::IsamStatus s = isam::IsamStatus(isam::kErrDeletedByOther);
+  if (ref >= 1 && ref <= catalog.fileblock().data_header().slot_count) s = catalog.Read(ref, &read);
+  if (!s.ok() && s.code() != isam::kErrDeletedByOther && s.code() != isam::kErrReadFile) {
+    *failure = s;
+    return false;
+  }
+  if (!s.ok()) read.date_added = INT32_MIN;
+  cache->emplace(ref, std::move(read));
+  return true;
+}
+
 // The catalog record of entry when the entry still belongs to it; false for a stale entry.
 bool CatalogRecordOf(CatalogFile& catalog, const ContentsEntry& entry,
                      std::map<int32_t, CatalogRecord>* cache, CatalogRecord* record,
                      isam::IsamStatus* failure) {
-  auto it = cache->find(entry.catalog_ref);
-  if (it == cache->end()) {
-    CatalogRecord read;
-    isam::IsamStatus s = isam::IsamStatus(isam::kErrDeletedByOther);
-    if (entry.catalog_ref >= 1 &&
-        entry.catalog_ref <= catalog.fileblock().data_header().slot_count) {
-      s = catalog.Read(entry.catalog_ref, &read);
-    }
-    if (!s.ok() && s.code() != isam::kErrDeletedByOther && s.code() != isam::kErrReadFile) {
-      *failure = s;
-      return false;
-    }
-    if (!s.ok()) read.date_added = INT32_MIN;  // nothing there: no stamp matches
-    it = cache->emplace(entry.catalog_ref, read).first;
-  }
-  if (!BelongsTo(entry, it->second)) return false;
-  *record = it->second;
+  if (!LoadCatalogRecord(catalog, entry.catalog_ref, cache, failure)) return false;
+  const CatalogRecord& stored = cache->at(entry.catalog_ref);
+  if (!BelongsTo(entry, stored)) return false;
+  *record = stored;
   return true;
 }
 
@@ -417,9 +450,17 @@ isam::IsamStatus FindInImages(CatalogFile& catalog, ContentsIndex& contents,
   isam::IsamStatus s = contents.FindFiles(pattern, &files);
   if (!s.ok()) return s;
   std::map<int32_t, CatalogRecord> cache;
+  isam::IsamStatus failure;
+  // Each image's catalog record is read once, in record number order.
+  std::vector<int32_t> refs;
+  for (const ContentsEntry& f : files) refs.push_back(f.catalog_ref);
+  std::sort(refs.begin(), refs.end());
+  refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+  for (int32_t ref : refs) {
+    if (!LoadCatalogRecord(catalog, ref, &cache, &failure)) return failure;
+  }
   for (const ContentsEntry& f : files) {
     ImageFileMatch m;
-    isam::IsamStatus failure;
     if (CatalogRecordOf(catalog, f, &cache, &m.image, &failure)) {
       m.catalog_ref = f.catalog_ref;
       m.file = f;
