@@ -4,7 +4,8 @@
 // Both hold the same records with the same four indexes (name, content, image, extension) beside
 // a catalog of the images, with the same cache budget. Measured:
 //   index        every image's entries: the store outside save mode, one operation per image;
-//                SQLite in one transaction with synchronous=OFF (its bulk insert)
+//                SQLite in one transaction with synchronous=OFF (its bulk insert); the two
+//                take turns of 500 images
 //   durable      DURABLE more images, one at a time: the store in save mode (journal, fsync),
 //                SQLite with synchronous=FULL and one transaction per image
 //   exact find   10,000 finds of a name that exists, each giving every match with its image's
@@ -13,6 +14,7 @@
 // Usage: bench_contents DIR [IMAGES [FILES [DURABLE [CACHE_MB]]]]   (DIR must exist)
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -255,19 +257,31 @@ int main(int argc, char** argv) {
     entries.push_back(catalog::ContentsEntries(refs[i], set[i].record, set[i].contents));
   }
 
-  // Indexing every image.
-  auto t = std::chrono::steady_clock::now();
+  // Indexing every image, in turns of 500 images each so that both meet the same machine (a
+  // shared machine's load swings widely within a minute); SQLite's one transaction spans them all.
   catalog::ContentsIndex* contents = cat->Contents(true);
   if (contents == nullptr) StoreDie("contents", isam::IsamStatus(isam::kErrNotOpen));
-  for (size_t i = 0; i < set.size(); ++i) Check("index", contents->ReplaceImage(refs[i], entries[i]));
-  Check("close", cat->Close());
-  double ours = Seconds(t);
-  t = std::chrono::steady_clock::now();
+  double ours = 0, theirs = 0;
+  auto t = std::chrono::steady_clock::now();
   lite.Exec("PRAGMA synchronous=OFF");
   lite.Exec("BEGIN");
-  for (size_t i = 0; i < set.size(); ++i) lite.Insert(refs[i], set[i].record, entries[i]);
+  theirs += Seconds(t);
+  constexpr size_t kTurn = 500;
+  for (size_t from = 0; from < set.size(); from += kTurn) {
+    const size_t to = std::min(set.size(), from + kTurn);
+    t = std::chrono::steady_clock::now();
+    for (size_t i = from; i < to; ++i) Check("index", contents->ReplaceImage(refs[i], entries[i]));
+    ours += Seconds(t);
+    t = std::chrono::steady_clock::now();
+    for (size_t i = from; i < to; ++i) lite.Insert(refs[i], set[i].record, entries[i]);
+    theirs += Seconds(t);
+  }
+  t = std::chrono::steady_clock::now();
+  Check("close", cat->Close());
+  ours += Seconds(t);
+  t = std::chrono::steady_clock::now();
   lite.Exec("COMMIT");
-  double theirs = Seconds(t);
+  theirs += Seconds(t);
   const double records = static_cast<double>(images) * (files + 1);
   Row("index all images (per record)", ours / records, theirs / records, "us", 1e6);
 
