@@ -4,7 +4,8 @@
 // the operations that had completed, the interrupted one wholly or not at all; a cut while the
 // journal is replayed must leave a fileblock the next open recovers the same way. Outside save
 // mode a fileblock cut while it was changed must be recognised (10010) and rebuilt, never used as
-// it is. A single failed write must be undone in place, leaving the fileblock usable.
+// it is. A rebuild or reorganization cut anywhere leaves the old files or the new ones whole. A
+// single failed write must be undone in place, leaving the fileblock usable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -384,6 +385,187 @@ TEST_F(PowerCutTest, SpeedModeCutWhileChangingCallsForARebuild) {
     ASSERT_TRUE(report.sound) << where << ": " << report.problems[0];
   }
   EXPECT_GT(points, 50);
+}
+
+// A rebuild (or a reorganization into a longer record) cut at every write-side call. Whatever the
+// cut left, the recovery the program runs - finish the run from the save file when the data file
+// is not in place, drop the save file when the finished data file is - gives a sound fileblock
+// with every record the old one held, never a mix of the old files and the new.
+class RestructureCutTest : public ::testing::Test {
+ protected:
+  static constexpr int32_t kOldLength = 658;
+
+  void SetUp() override {
+    std::unique_ptr<Store> store;
+    ASSERT_TRUE(Store::Init(&nosync_, 0, 1 << 20, &store).ok());
+    for (int32_t length : {test_support::kRecordLength, kOldLength}) {
+      TempDir& dir = length == kOldLength ? old_base_ : base_;
+      ASSERT_TRUE(store->CreateFileblock(dir.File("TARVOLIN"), TestSpec(length)).ok());
+      std::unique_ptr<Fileblock> fb;
+      ASSERT_TRUE(store->OpenFileblock(dir.File("TARVOLIN"), TestOptions(), &fb).ok());
+      std::mt19937 rng(11);
+      // Two-level trees in every index, free slots among the records.
+      for (int i = 0; i < 300; ++i) {
+        int32_t ref = 0;
+        Record rec = MakeRecord({"F" + std::to_string(rng() % 90), "L" + std::to_string(rng() % 7),
+                                 "D" + std::to_string(i), "X" + std::to_string(rng() % 500)},
+                                length);
+        ASSERT_TRUE(fb->AddRecord(rec, &ref).ok());
+      }
+      for (int32_t ref = 5; ref < 300; ref += 11) {
+        Record rec;
+        ASSERT_TRUE(fb->ReadRecord(ref, &rec).ok());
+        ASSERT_TRUE(fb->DeleteRecord(ref, rec).ok());
+      }
+      ASSERT_TRUE(fb->Close().ok());
+    }
+  }
+
+  // The new image of an old record: the same bytes, and the four new ones filled.
+  static bool Convert(const Record& old_image, Record* image) {
+    if (Get32(old_image.data()) != 0) return false;
+    std::copy(old_image.begin(), old_image.end(), image->begin());
+    std::fill(image->begin() + kOldLength, image->end(), 0x5A);
+    return true;
+  }
+
+  // The records in use of the fileblock in dir with this record length, in a fixed order.
+  static std::vector<Record> Records(const TempDir& dir, int32_t length, const std::string& where) {
+    platform::Env* env = platform::Env::Default();
+    std::unique_ptr<Store> store;
+    EXPECT_TRUE(Store::Init(env, 0, 1 << 20, &store).ok());
+    std::unique_ptr<Fileblock> fb;
+    OpenOptions options = TestOptions();
+    options.record_length = length;
+    IsamStatus s = store->OpenFileblock(dir.File("TARVOLIN"), options, &fb);
+    EXPECT_TRUE(s.ok()) << where << ": open " << s.code();
+    if (!s.ok()) return {};
+    VerifyReport report;
+    EXPECT_TRUE(fb->Verify(&report).ok());
+    EXPECT_TRUE(report.sound) << where << ": " << report.problems[0];
+    std::vector<Record> records;
+    for (const auto& [ref, rec] : ReadContent(fb.get())) records.push_back(rec);
+    std::sort(records.begin(), records.end());
+    EXPECT_TRUE(fb->Close().ok());
+    return records;
+  }
+
+  // The slots in use of a data file read as plain slots, in a fixed order.
+  static std::vector<Record> SlotsInUse(const std::string& path, int32_t length) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<Record> records;
+    for (size_t at = length; at + length <= bytes.size(); at += length) {
+      Record rec(bytes.begin() + at, bytes.begin() + at + length);
+      if (Get32(rec.data()) == 0) records.push_back(rec);
+    }
+    std::sort(records.begin(), records.end());
+    return records;
+  }
+
+  // Cuts a rebuild (reorganize false) or a reorganization at every write-side call in each way of
+  // cuts; returns the number of cut points.
+  int Loop(bool reorganize, const std::vector<Cut>& cuts) {
+    const TempDir& base = reorganize ? old_base_ : base_;
+    const int32_t old_length = reorganize ? kOldLength : test_support::kRecordLength;
+    const std::vector<Record> before = Records(base, old_length, "base");
+    std::vector<Record> after = before;
+    if (reorganize) {
+      for (Record& r : after) {
+        Record image(test_support::kRecordLength, 0);
+        Convert(r, &image);
+        r = image;
+      }
+      std::sort(after.begin(), after.end());
+    }
+    const ConvertFn convert = Convert;
+    auto run = [&](platform::Env* env, const TempDir& dir) {
+      std::unique_ptr<Store> store;
+      EXPECT_TRUE(Store::Init(env, 0, 1 << 20, &store).ok());
+      std::unique_ptr<Fileblock> fb;
+      IsamStatus s = reorganize ? store->ReorganizeFileblock(dir.File("TARVOLIN"), TestSpec(),
+                                                            kOldLength, convert, TestOptions(),
+                                                            nullptr, &fb)
+                                : store->RebuildFileblock(dir.File("TARVOLIN"), TestSpec(),
+                                                          TestOptions(), nullptr, &fb);
+      if (s.ok()) s = fb->Close();
+      return s;
+    };
+    int points = 0;
+    for (const Cut& c : cuts) {
+      for (uint64_t n = 1;; ++n) {
+        TempDir dir;
+        for (const char* ext : {"DAT", "IX", "DIA"}) {
+          std::filesystem::copy_file(base.File(std::string("TARVOLIN.") + ext),
+                                     dir.File(std::string("TARVOLIN.") + ext));
+        }
+        platform::FaultEnv faults(&nosync_);
+        if (c.power) faults.TrackPowerCut();
+        faults.Arm(platform::FaultEnv::Fault::kCrash, n);
+        (void)run(&faults, dir);
+        std::optional<uint32_t> keep = c.keep;
+        if (keep) keep = *keep * 100003u + static_cast<uint32_t>(n);
+        EXPECT_TRUE(faults.PowerCut(keep).ok());
+        if (!faults.fired()) break;
+        ++points;
+        const std::string where = std::string(c.what) + " at " + std::to_string(n);
+        const bool sav = std::filesystem::exists(dir.File("TARVOLIN.SAV"));
+        const bool dat = std::filesystem::exists(dir.File("TARVOLIN.DAT"));
+        if (sav && dat) {
+          // The new data file took its place before the cut: it is whole, and the save file, the
+          // old data file, is whole too until it goes.
+          EXPECT_EQ(Records(dir, test_support::kRecordLength, where), after) << where;
+          EXPECT_EQ(SlotsInUse(dir.File("TARVOLIN.SAV"), old_length), before) << where;
+          std::filesystem::remove(dir.File("TARVOLIN.SAV"));
+        } else if (sav) {
+          // Cut before the new data file was in place: the run starts over from the save file.
+          IsamStatus s = run(&nosync_, dir);
+          EXPECT_TRUE(s.ok()) << where << ": run again " << s.code();
+        } else if (reorganize) {
+          // The data file in place is the old one whole (run again), or the new one.
+          std::unique_ptr<platform::File> f;
+          uint8_t header[kDataHeaderSize];
+          size_t got = 0;
+          EXPECT_TRUE(nosync_.OpenFile(dir.File("TARVOLIN.DAT"), platform::OpenMode::kRead, &f).ok());
+          EXPECT_TRUE(f && f->Read(0, header, sizeof header, &got).ok() && got == sizeof header);
+          if (Get32(header + 12) == kOldLength) {
+            EXPECT_EQ(Records(dir, kOldLength, where + ", old files"), before) << where;
+            IsamStatus s = run(&nosync_, dir);
+            EXPECT_TRUE(s.ok()) << where << ": run again " << s.code();
+          }
+        }
+        EXPECT_EQ(Records(dir, test_support::kRecordLength, where), after) << where;
+        if (HasFailure()) return points;
+      }
+    }
+    return points;
+  }
+
+  // A kill, a power cut keeping nothing unsynced, and two fifths as many seeded power cuts as the
+  // save-mode loops take (a rebuild has fewer cut points, each dearer).
+  std::vector<Cut> Cuts() const {
+    std::vector<Cut> cuts = {{"kill", false, std::nullopt}, {"power cut", true, std::nullopt}};
+    for (uint32_t seed = 1; seed <= std::max(1u, CutSeeds() * 2 / 5); ++seed) {
+      cuts.push_back({"power cut keeping a part", true, 7000 + seed});
+    }
+    return cuts;
+  }
+
+  test_support::NoSyncEnv nosync_{platform::Env::Default()};
+  TempDir base_;
+  TempDir old_base_;
+};
+
+TEST_F(RestructureCutTest, ACutRebuildLeavesTheOldFilesOrTheNewOnesWhole) {
+  const int points = Loop(false, Cuts());
+  std::printf("%d cut points\n", points);
+  EXPECT_GT(points, 20 * static_cast<int>(Cuts().size()));
+}
+
+TEST_F(RestructureCutTest, ACutReorganizationLeavesTheOldFilesOrTheNewOnesWhole) {
+  const int points = Loop(true, Cuts());
+  std::printf("%d cut points\n", points);
+  EXPECT_GT(points, 20 * static_cast<int>(Cuts().size()));
 }
 
 TEST_F(CrashTest, AFailedWriteIsUndoneInPlace) {
