@@ -7,6 +7,7 @@
 #include "config/test_support.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -311,42 +312,70 @@ TEST_F(SettingsFileTest, FullDiskEndsTheProgramAndKeepsTheOldFile) {
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"TARVOLIN.INI"});
 }
 
-TEST_F(SettingsFileTest, CrashAtEveryStepLeavesTheOldFileOrTheNewOne) {
+// Cut at every write-side call: by a kill (what was written stays), by a power cut (what was not
+// synced is lost), and by power cuts keeping a random part of it as disks do. Settings file there
+// before or not, what is left is the old file or the new one whole, read at the next start without
+// a word.
+TEST_F(SettingsFileTest, CutAtEveryStepLeavesTheOldFileOrTheNewOne) {
   const std::string old_text = "INIVersion=1.13\r\nDefaultDrive=B\r\n";
   Settings changed = Defaults();
   changed.DefaultDrive = 'B';
   changed.NetworkType = kMsNet;
   const std::string new_text = FormatSettings(changed, kVersion);
+  struct Cut {
+    bool power;
+    std::optional<uint32_t> keep;
+  };
+  std::vector<Cut> cuts = {{false, std::nullopt}, {true, std::nullopt}};
+  for (uint32_t seed = 1; seed <= 40; ++seed) cuts.push_back({true, seed});
 
-  bool completed = false;
-  for (uint64_t crash_at = 1; !completed; ++crash_at) {
-    SCOPED_TRACE("crash at write-side call " + std::to_string(crash_at));
-    ASSERT_LT(crash_at, 20u);
-    WriteRaw(IniPath(), old_text);
-    platform::FaultEnv env(env_);
-    env.Arm(platform::FaultEnv::Fault::kCrash, crash_at);
-    ui::InitToolkit(&terminal_, env_);
-    AnswerBoxes(1);
-    try {
-      SaveSettings(File(&env), changed);
-    } catch (const ui::RunTimeError&) {
+  int points = 0;
+  for (const bool had_file : {true, false}) {
+    for (const Cut& cut : cuts) {
+      bool completed = false;
+      for (uint64_t crash_at = 1; !completed; ++crash_at) {
+        SCOPED_TRACE("file before " + std::to_string(had_file) + ", power " +
+                     std::to_string(cut.power) + ", keep " + std::to_string(cut.keep.value_or(0)) +
+                     ", cut at write-side call " + std::to_string(crash_at));
+        ASSERT_LT(crash_at, 20u);
+        for (const std::string& name : DirectoryNames()) (void)env_->DeleteFile(home_ + name);
+        if (had_file) WriteRaw(IniPath(), old_text);
+        ASSERT_TRUE(env_->SyncDirectory(home_).ok());
+        platform::FaultEnv env(env_);
+        if (cut.power) env.TrackPowerCut();
+        env.Arm(platform::FaultEnv::Fault::kCrash, crash_at);
+        ui::InitToolkit(&terminal_, env_);
+        AnswerBoxes(1);
+        try {
+          SaveSettings(File(&env), changed);
+        } catch (const ui::RunTimeError&) {
+        }
+        completed = !env.fired();
+        ASSERT_TRUE(env.PowerCut(cut.keep ? std::optional<uint32_t>(*cut.keep * 7919u +
+                                                                    static_cast<uint32_t>(crash_at))
+                                          : std::nullopt)
+                        .ok());
+        if (!completed) ++points;
+        const std::string text = ReadRaw(IniPath());
+        if (had_file) {
+          EXPECT_TRUE(text == old_text || text == new_text) << text;
+        } else {
+          EXPECT_TRUE(text == "<missing>" || text == new_text) << text;
+        }
+        if (completed) {
+          EXPECT_EQ(text, new_text);
+        }
+        if (text == "<missing>") continue;
+        // The next run reads whichever file survived without a word.
+        const size_t boxes_shown = Boxes().size();
+        Settings reread;
+        LoadSettings(File(env_), &reread);
+        EXPECT_EQ(Boxes().size(), boxes_shown);
+        EXPECT_EQ(reread.DefaultDrive, 'B');
+      }
     }
-    completed = !env.fired();
-    const std::string text = ReadRaw(IniPath());
-    EXPECT_TRUE(text == old_text || text == new_text) << text;
-    if (completed) {
-      EXPECT_EQ(text, new_text);
-    }
-
-    // The next run reads whichever file survived without a word.
-    const size_t boxes_shown = Boxes().size();
-    Settings reread;
-    LoadSettings(File(env_), &reread);
-    EXPECT_EQ(Boxes().size(), boxes_shown);
-    EXPECT_EQ(reread.DefaultDrive, 'B');
-    // A crash may leave the half-done file beside the settings; it never takes their place.
-    (void)env_->DeleteFile(home_ + "TARVOLIN.$$$");
   }
+  EXPECT_GT(points, 200);
 }
 
 }  // namespace
