@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,7 +123,8 @@ TEST(TarvzipTest, ExistingArchiveIsReplacedAndExtractionOverwrites) {
 }
 
 // An existing file of the archive's name (an archive or not) is replaced only by the complete new
-// archive: a kill or a full disk at any step leaves it byte for byte, or the new archive whole.
+// archive: a kill, a full disk, or a power cut (losing what was not synced, or keeping a random
+// part of it as disks do) at any step leaves it byte for byte, or the new archive whole.
 TEST(TarvzipTest, CompressionOverAnExistingFileLeavesTheOldFileOrTheWholeNewArchive) {
   ScratchDirectory scratch;
   WriteBytes(scratch.File("OLD.RIF"), TextData(100));
@@ -131,20 +133,40 @@ TEST(TarvzipTest, CompressionOverAnExistingFileLeavesTheOldFileOrTheWholeNewArch
   const std::vector<uint8_t> old_archive = ReadBytes(scratch.File("A.ZIP"));
   const std::vector<uint8_t> image = TextData(60000);
   WriteBytes(scratch.File("NEW.RIF"), image);
+  ASSERT_TRUE(Host()->SyncDirectory(scratch.path().string()).ok());
 
+  struct Cut {
+    platform::FaultEnv::Fault fault;
+    bool power;
+    std::optional<uint32_t> keep;
+  };
+  std::vector<Cut> cuts = {{platform::FaultEnv::Fault::kCrash, false, std::nullopt},
+                           {platform::FaultEnv::Fault::kDiskFull, false, std::nullopt},
+                           {platform::FaultEnv::Fault::kCrash, true, std::nullopt}};
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    cuts.push_back({platform::FaultEnv::Fault::kCrash, true, seed});
+  }
+  int points = 0;
   for (const std::vector<uint8_t>& old_file : {old_archive, TextData(10)}) {
-    for (const auto fault :
-         {platform::FaultEnv::Fault::kCrash, platform::FaultEnv::Fault::kDiskFull}) {
+    for (const Cut& cut : cuts) {
       bool completed = false;
       for (uint64_t nth = 1; nth < 50 && !completed; ++nth) {
-        SCOPED_TRACE(nth);
+        SCOPED_TRACE("fault " + std::to_string(static_cast<int>(cut.fault)) + ", power " +
+                     std::to_string(cut.power) + ", keep " +
+                     std::to_string(cut.keep.value_or(0)) + ", at " + std::to_string(nth));
         WriteBytes(scratch.File("A.ZIP"), old_file);
         platform::FaultEnv env(Host());
-        env.Arm(fault, nth);
+        if (cut.power) env.TrackPowerCut();
+        env.Arm(cut.fault, nth);
         RecordingReporter reporter;
         const int status = RunTarvzip(&env, &reporter, {"-Z", "A.ZIP", "NEW.RIF"});
         completed = !env.fired();
+        if (!completed) ++points;
         EXPECT_EQ(status, completed ? 0 : 1);
+        ASSERT_TRUE(env.PowerCut(cut.keep ? std::optional<uint32_t>(*cut.keep * 7919u +
+                                                                    static_cast<uint32_t>(nth))
+                                          : std::nullopt)
+                        .ok());
         const std::vector<uint8_t> after = ReadBytes(scratch.File("A.ZIP"));
         if (after != old_file) {
           // The new archive holds the image alone.
@@ -163,6 +185,7 @@ TEST(TarvzipTest, CompressionOverAnExistingFileLeavesTheOldFileOrTheWholeNewArch
       EXPECT_TRUE(completed);
     }
   }
+  EXPECT_GT(points, 200);
   EXPECT_EQ(ReadBytes(scratch.File("NEW.RIF")), image);
   EXPECT_EQ(ListNames(scratch.path()), (std::vector<std::string>{"A.ZIP", "NEW.RIF", "OLD.RIF"}));
 }

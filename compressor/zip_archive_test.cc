@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -693,43 +694,59 @@ void ExpectOldOrWholeNew(const ScratchDirectory& scratch, const std::vector<uint
   std::filesystem::remove_all(check);
 }
 
-// The program is killed at every write-side step of an update in turn (every later write-side
-// call fails, as after a kill): each time the archive is either exactly the old one or the whole
-// new one, never anything else, and no temporary file is left beside it.
-TEST(ZipArchiveTest, AKillAtAnyStepOfAnUpdateLeavesTheOldArchiveOrTheNewOne) {
+// An update is cut at every write-side step in turn: by a kill (every later write-side call fails,
+// what was written stays), by a power cut (what was not synced is lost) and by power cuts keeping
+// a random part of it, as disks do. Each time the archive is either exactly the old one or the
+// whole new one, never anything else.
+TEST(ZipArchiveTest, ACutAtAnyStepOfAnUpdateLeavesTheOldArchiveOrTheNewOne) {
   ScratchDirectory scratch;
   WriteBytes(scratch.File("A.RIF"), TextData(30000));
   ASSERT_EQ(Compress(Host(), "U.ZIP", "A.RIF"), kZipOk);
   const std::vector<uint8_t> before = ReadBytes(scratch.File("U.ZIP"));
   WriteBytes(scratch.File("B.RIF"), TextData(40000));
   const std::vector<std::string> names = ListNames(scratch.path());
+  ASSERT_TRUE(Host()->SyncDirectory(scratch.path().string()).ok());
 
-  bool completed = false;
-  int kills = 0;
-  for (uint64_t nth = 1; nth < 100 && !completed; ++nth) {
-    SCOPED_TRACE(nth);
-    platform::FaultEnv env(Host());
-    env.Arm(platform::FaultEnv::Fault::kCrash, nth);
-    const ZipStatus status = Compress(&env, "U.ZIP", "B.RIF");
-    if (!env.fired()) {
-      ASSERT_EQ(status, kZipOk);
-      completed = true;
-    } else {
-      ++kills;
-    }
-    ExpectOldOrWholeNew(scratch, before);
-    // A killed program leaves its temporary file; the next run must not trip over it, and the
-    // test clears it the way the user would.
-    for (const std::string& name : ListNames(scratch.path())) {
-      if (std::find(names.begin(), names.end(), name) == names.end()) {
-        EXPECT_EQ(name.rfind(".U.ZIP.", 0), 0u) << name;
-        std::filesystem::remove(scratch.File(name));
+  struct Cut {
+    bool power;
+    std::optional<uint32_t> keep;
+  };
+  std::vector<Cut> cuts = {{false, std::nullopt}, {true, std::nullopt}};
+  for (uint32_t seed = 1; seed <= 20; ++seed) cuts.push_back({true, seed});
+  int points = 0;
+  for (const Cut& cut : cuts) {
+    bool completed = false;
+    for (uint64_t nth = 1; nth < 100 && !completed; ++nth) {
+      SCOPED_TRACE("power " + std::to_string(cut.power) + ", keep " +
+                   std::to_string(cut.keep.value_or(0)) + ", cut at " + std::to_string(nth));
+      platform::FaultEnv env(Host());
+      if (cut.power) env.TrackPowerCut();
+      env.Arm(platform::FaultEnv::Fault::kCrash, nth);
+      const ZipStatus status = Compress(&env, "U.ZIP", "B.RIF");
+      if (!env.fired()) {
+        ASSERT_EQ(status, kZipOk);
+        completed = true;
+      } else {
+        ++points;
       }
+      ASSERT_TRUE(env.PowerCut(cut.keep ? std::optional<uint32_t>(*cut.keep * 7919u +
+                                                                  static_cast<uint32_t>(nth))
+                                        : std::nullopt)
+                      .ok());
+      ExpectOldOrWholeNew(scratch, before);
+      // A cut may leave the temporary file; the next run must not trip over it, and the test
+      // clears it the way the user would.
+      for (const std::string& name : ListNames(scratch.path())) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+          EXPECT_EQ(name.rfind(".U.ZIP.", 0), 0u) << name;
+          std::filesystem::remove(scratch.File(name));
+        }
+      }
+      WriteBytes(scratch.File("U.ZIP"), before);
     }
-    if (!completed) WriteBytes(scratch.File("U.ZIP"), before);
+    EXPECT_TRUE(completed);
   }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(kills, 5);
+  EXPECT_GT(points, 100);
 }
 
 // Every write-side step of an update failing once, and the full disk from each step on: the
