@@ -1,27 +1,36 @@
-// The catalog store against SQLite, side by side in one run, at 10,000 and 100,000 records.
+// The catalog store against SQLite, side by side in one run, at 10,000 and 100,000 records, for
+// each of several cache budgets (the store's page buffer, SQLite's page cache).
 //
 // Both hold the same catalog records with the same seven keys (upper-cased, cut to 30) indexed,
-// with the same cache budget. Measured per size:
-//   bulk add      all records: the store outside save mode, SQLite in one transaction
+// with the same cache budget. Measured per budget and size:
+//   bulk add      all records: the store outside save mode, closed (its files synced); SQLite in
+//                 one transaction with synchronous=FULL (its commit synced)
 //   durable add   further records one at a time: the store in save mode (journal, commit with
-//                 fsync per record), SQLite with synchronous=FULL and one transaction per insert
-//   prefix search 10,000 searches for the first record whose key starts at a random prefix, the
-//                 record read in full
+//                 fsync per record), SQLite with synchronous=FULL and one transaction per insert;
+//                 the mean and the median per add (stalls of the shared disk move the mean)
+//   prefix search 10,000 searches over all seven indexes, each for the first record whose key
+//                 starts with a prefix of random length of a random record's key, the record read
+//                 in full
 //   walk          every entry of each of the seven indexes in key order
-// and, before those, adds per second with two and with four processes adding at once to one
-// catalog: the store in network mode (MS-Net, save mode: a commit with fsync per record), SQLite
-// in WAL mode with synchronous=FULL and one transaction per insert, waiting on its busy lock.
-// Usage: bench_isam DIR [DURABLE_ADDS [CACHE_MB]]   (DIR must exist; its files are replaced)
+//   peak memory   each engine alone in a child process: its peak resident set above what the
+//                 generated records take, over the bulk add, the searches and the walks
+// and, before those (with the largest budget), adds per second with two and with four processes
+// adding at once to one catalog: the store in network mode (MS-Net, save mode: a commit with fsync
+// per record), SQLite in WAL mode with synchronous=FULL and one transaction per insert, waiting on
+// its busy lock.
+// Usage: bench_isam DIR [DURABLE_ADDS [CACHE_MB,...]]   (DIR must exist; its files are replaced)
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,16 +75,18 @@ std::vector<catalog::CatalogRecord> MakeRecords(int n, uint32_t seed) {
   return out;
 }
 
-std::vector<std::string> MakePrefixes(uint32_t seed) {
+// Searches over all seven indexes in turn: index number, then a prefix of random length (at
+// least one character) of the key a random record has in that index.
+std::vector<std::string> MakePrefixes(const std::vector<catalog::CatalogRecord>& records,
+                                      uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<std::string> out;
-  static const char* kStarts[] = {"D", "C:\\IMAGES\\SET", "GAMES", "UTIL", "BACKUP", "NOR", "T"};
   for (int i = 0; i < kSearches; ++i) {
-    int index = 1 + i % 7;
-    std::string p = kStarts[index - 1];
-    if (index == 1) p += std::to_string(rng() % 1000);
-    if (index == 2) p += std::to_string(rng() % 60);
-    out.push_back(std::to_string(index) + p);
+    const int index = 1 + i % 7;
+    const std::string key =
+        catalog::BuildKey(catalog::EncodeRecord(records[rng() % records.size()]), index);
+    const size_t length = key.empty() ? 0 : 1 + rng() % key.size();
+    out.push_back(std::to_string(index) + key.substr(0, length));
   }
   return out;
 }
@@ -328,58 +339,25 @@ void Row(const char* what, int n, double ours, double theirs, const char* unit, 
               theirs * scale, unit, theirs / ours);
 }
 
-void RunSize(const std::string& dir, int n, int durable) {
-  platform::Env* env = platform::Env::Default();
-  std::vector<catalog::CatalogRecord> records = MakeRecords(n, 1234 + n);
-  std::vector<catalog::CatalogRecord> more = MakeRecords(durable, 99 + n);
-  std::vector<std::string> prefixes = MakePrefixes(7 + n);
-  std::unique_ptr<isam::Store> store;
-  isam::IsamStatus s = isam::Store::Init(env, 0, cache_bytes, &store);
-  if (!s.ok()) StoreDie("init", s);
-  s = catalog::CatalogFile::Create(store.get(), dir);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The workloads of one engine, shared by the timed run and the memory runs.
+void StoreBulkAdd(isam::Store* store, const std::string& dir,
+                  const std::vector<catalog::CatalogRecord>& records) {
+  isam::IsamStatus s = catalog::CatalogFile::Create(store, dir);
   if (!s.ok()) StoreDie("create", s);
-  Sqlite lite(dir + "/bench.sqlite");
-
-  // Bulk adds.
-  auto t = std::chrono::steady_clock::now();
-  {
-    auto cat = OpenStore(store.get(), dir, false);
-    for (const auto& r : records) {
-      int32_t ref = 0;
-      if (!(s = cat->Add(r, &ref)).ok()) StoreDie("add", s);
-    }
-    if (!(s = cat->Close()).ok()) StoreDie("close", s);
-  }
-  double ours = Seconds(t);
-  t = std::chrono::steady_clock::now();
-  lite.Exec("PRAGMA synchronous=OFF");
-  lite.Exec("BEGIN");
-  for (const auto& r : records) lite.Insert(r);
-  lite.Exec("COMMIT");
-  double theirs = Seconds(t);
-  Row("bulk add (per record)", n, ours / n, theirs / n, "us", 1e6);
-
-  // Durable adds, alternating between the two so both meet the same disk (fsync times on a
-  // shared machine swing widely from one second to the next).
-  auto cat = OpenStore(store.get(), dir, true);
-  lite.Reopen();
-  lite.Exec("PRAGMA synchronous=FULL");
-  ours = theirs = 0;
-  for (const auto& r : more) {
-    t = std::chrono::steady_clock::now();
+  auto cat = OpenStore(store, dir, false);
+  for (const auto& r : records) {
     int32_t ref = 0;
-    if (!(s = cat->Add(r, &ref)).ok()) StoreDie("durable add", s);
-    ours += Seconds(t);
-    t = std::chrono::steady_clock::now();
-    lite.Exec("BEGIN");
-    lite.Insert(r);
-    lite.Exec("COMMIT");
-    theirs += Seconds(t);
+    if (!(s = cat->Add(r, &ref)).ok()) StoreDie("add", s);
   }
-  Row("durable add (per record)", n, ours / durable, theirs / durable, "ms", 1e3);
+  if (!(s = cat->Close()).ok()) StoreDie("close", s);
+}
 
-  // Prefix searches, each reading the record found.
-  t = std::chrono::steady_clock::now();
+int64_t StoreSearches(catalog::CatalogFile* cat, const std::vector<std::string>& prefixes) {
   int64_t found = 0;
   for (const std::string& p : prefixes) {
     int k = p[0] - '0';
@@ -387,25 +365,15 @@ void RunSize(const std::string& dir, int n, int durable) {
     int32_t ref = 0;
     if (cat->Search(k, p.substr(1), &key, &ref).ok()) {
       catalog::CatalogRecord rec;
-      if (!(s = cat->Read(ref, &rec)).ok()) StoreDie("read", s);
+      isam::IsamStatus s = cat->Read(ref, &rec);
+      if (!s.ok()) StoreDie("read", s);
       ++found;
     }
   }
-  ours = Seconds(t);
-  t = std::chrono::steady_clock::now();
-  int64_t found_lite = 0;
-  for (const std::string& p : prefixes) {
-    int k = p[0] - '0';
-    found_lite += lite.Search(k, catalog::SearchKeyFor(p.substr(1), k)) != 0;
-  }
-  theirs = Seconds(t);
-  if (found != found_lite) std::fprintf(stderr, "searches found %lld vs %lld\n",
-                                        static_cast<long long>(found),
-                                        static_cast<long long>(found_lite));
-  Row("prefix search (per search)", n, ours / kSearches, theirs / kSearches, "us", 1e6);
+  return found;
+}
 
-  // Full walks of every index.
-  t = std::chrono::steady_clock::now();
+int64_t StoreWalks(catalog::CatalogFile* cat) {
   int64_t entries = 0;
   for (int k = 1; k <= 7; ++k) {
     std::string key;
@@ -414,18 +382,147 @@ void RunSize(const std::string& dir, int n, int durable) {
       ++entries;
     }
   }
+  return entries;
+}
+
+void SqliteBulkAdd(Sqlite* lite, const std::vector<catalog::CatalogRecord>& records) {
+  lite->Exec("PRAGMA synchronous=FULL");
+  lite->Exec("BEGIN");
+  for (const auto& r : records) lite->Insert(r);
+  lite->Exec("COMMIT");
+}
+
+int64_t SqliteSearches(Sqlite* lite, const std::vector<std::string>& prefixes) {
+  int64_t found = 0;
+  for (const std::string& p : prefixes) {
+    int k = p[0] - '0';
+    found += lite->Search(k, catalog::SearchKeyFor(p.substr(1), k)) != 0;
+  }
+  return found;
+}
+
+int64_t SqliteWalks(Sqlite* lite) {
+  int64_t entries = 0;
+  for (int k = 1; k <= 7; ++k) entries += lite->Walk(k);
+  return entries;
+}
+
+// A line of /proc/self/status in KB ("VmRSS", "VmHWM").
+long StatusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  }
+  return -1;
+}
+
+// Runs one engine's bulk add, searches and walks at n records in a child process and returns its
+// peak resident set above what it held once the records were generated (KB).
+long PeakAlone(const std::string& dir, int n, bool sqlite) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::vector<catalog::CatalogRecord> records = MakeRecords(n, 1234 + n);
+    std::vector<std::string> prefixes = MakePrefixes(records, 7 + n);
+    const long base = StatusKb("VmRSS");
+    if (sqlite) {
+      Sqlite lite(dir + "/alone.sqlite");
+      SqliteBulkAdd(&lite, records);
+      SqliteSearches(&lite, prefixes);
+      SqliteWalks(&lite);
+    } else {
+      std::unique_ptr<isam::Store> store;
+      isam::IsamStatus s = isam::Store::Init(platform::Env::Default(), 0, cache_bytes, &store);
+      if (!s.ok()) StoreDie("init", s);
+      StoreBulkAdd(store.get(), dir, records);
+      auto cat = OpenStore(store.get(), dir, true);
+      StoreSearches(cat.get(), prefixes);
+      StoreWalks(cat.get());
+      if (!(s = cat->Close()).ok()) StoreDie("close", s);
+    }
+    const long peak = StatusKb("VmHWM") - base;
+    if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  long peak = -1;
+  if (read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return peak;
+}
+
+void RunSize(const std::string& dir, int n, int durable, long store_peak, long sqlite_peak) {
+  platform::Env* env = platform::Env::Default();
+  std::vector<catalog::CatalogRecord> records = MakeRecords(n, 1234 + n);
+  std::vector<catalog::CatalogRecord> more = MakeRecords(durable, 99 + n);
+  std::vector<std::string> prefixes = MakePrefixes(records, 7 + n);
+  std::unique_ptr<isam::Store> store;
+  isam::IsamStatus s = isam::Store::Init(env, 0, cache_bytes, &store);
+  if (!s.ok()) StoreDie("init", s);
+  // The files of the last run go before the clock starts, as SQLite's do.
+  for (const char* ext : {".DAT", ".IX", ".DIA"}) std::remove((dir + "/TARVOLIN" + ext).c_str());
+  Sqlite lite(dir + "/bench.sqlite");
+
+  // Bulk adds, each engine's files synced at the end.
+  auto t = std::chrono::steady_clock::now();
+  StoreBulkAdd(store.get(), dir, records);
+  double ours = Seconds(t);
+  t = std::chrono::steady_clock::now();
+  SqliteBulkAdd(&lite, records);
+  double theirs = Seconds(t);
+  Row("bulk add (per record)", n, ours / n, theirs / n, "us", 1e6);
+
+  // Durable adds, alternating between the two so both meet the same disk (fsync times on a
+  // shared machine swing widely from one second to the next).
+  auto cat = OpenStore(store.get(), dir, true);
+  lite.Reopen();
+  lite.Exec("PRAGMA synchronous=FULL");
+  std::vector<double> our_adds, their_adds;
+  for (const auto& r : more) {
+    t = std::chrono::steady_clock::now();
+    int32_t ref = 0;
+    if (!(s = cat->Add(r, &ref)).ok()) StoreDie("durable add", s);
+    our_adds.push_back(Seconds(t));
+    t = std::chrono::steady_clock::now();
+    lite.Exec("BEGIN");
+    lite.Insert(r);
+    lite.Exec("COMMIT");
+    their_adds.push_back(Seconds(t));
+  }
+  ours = theirs = 0;
+  for (double a : our_adds) ours += a;
+  for (double a : their_adds) theirs += a;
+  Row("durable add (mean per record)", n, ours / durable, theirs / durable, "ms", 1e3);
+  Row("durable add (median)", n, Median(our_adds), Median(their_adds), "ms", 1e3);
+
+  t = std::chrono::steady_clock::now();
+  const int64_t found = StoreSearches(cat.get(), prefixes);
   ours = Seconds(t);
   t = std::chrono::steady_clock::now();
-  int64_t entries_lite = 0;
-  for (int k = 1; k <= 7; ++k) entries_lite += lite.Walk(k);
+  const int64_t found_lite = SqliteSearches(&lite, prefixes);
+  theirs = Seconds(t);
+  if (found != found_lite) std::fprintf(stderr, "searches found %lld vs %lld\n",
+                                        static_cast<long long>(found),
+                                        static_cast<long long>(found_lite));
+  Row("prefix search (per search)", n, ours / kSearches, theirs / kSearches, "us", 1e6);
+
+  t = std::chrono::steady_clock::now();
+  const int64_t entries = StoreWalks(cat.get());
+  ours = Seconds(t);
+  t = std::chrono::steady_clock::now();
+  const int64_t entries_lite = SqliteWalks(&lite);
   theirs = Seconds(t);
   if (entries != entries_lite) std::fprintf(stderr, "walks saw %lld vs %lld entries\n",
                                             static_cast<long long>(entries),
                                             static_cast<long long>(entries_lite));
   Row("walk 7 indexes (per entry)", n, ours / entries, theirs / entries_lite, "ns", 1e9);
-  std::printf("%8d  %-30s %12zu KB (page buffer %lld KB)\n", n, "store page cache in use",
-              cat->fileblock().pager().cache_bytes_used() / 1024,
-              static_cast<long long>(cache_bytes / 1024));
+  std::printf("%8d  %-30s %12ld KB %12ld KB %8.2fx\n", n, "peak memory, each alone", store_peak,
+              sqlite_peak, static_cast<double>(sqlite_peak) / static_cast<double>(store_peak));
   if (!(s = cat->Close()).ok()) StoreDie("close", s);
 }
 
@@ -433,18 +530,34 @@ void RunSize(const std::string& dir, int n, int durable) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_isam DIR [DURABLE_ADDS [CACHE_MB]]\n");
+    std::fprintf(stderr, "usage: bench_isam DIR [DURABLE_ADDS [CACHE_MB,...]]\n");
     return 2;
   }
   const std::string dir = argv[1];
   const int durable = argc > 2 ? std::atoi(argv[2]) : 300;
-  if (argc > 3) cache_bytes = int64_t{std::atoi(argv[3])} << 20;
-  std::printf("%8s  %-30s %15s %15s %9s\n", "records", "operation", "tarvolin", "sqlite",
-              "sqlite/tv");
+  std::vector<int64_t> budgets;
+  std::stringstream list(argc > 3 ? argv[3] : "1,4,64");
+  for (std::string mb; std::getline(list, mb, ',');) {
+    budgets.push_back(int64_t{std::atoi(mb.c_str())} << 20);
+  }
+  const std::vector<int> sizes = {10000, 100000};
+  // The memory runs come first, while this process is small: each child starts as a copy of it.
+  std::vector<std::vector<std::pair<long, long>>> peaks(budgets.size());
+  for (size_t b = 0; b < budgets.size(); ++b) {
+    cache_bytes = budgets[b];
+    for (int n : sizes) peaks[b].push_back({PeakAlone(dir, n, false), PeakAlone(dir, n, true)});
+  }
+  const char* columns = "%8s  %-30s %15s %15s %9s\n";
+  cache_bytes = budgets.back();
+  std::printf(columns, "records", "operation", "tarvolin", "sqlite", "sqlite/tv");
   for (int procs : {2, 4}) RunShared(dir, procs, durable);
-  for (int n : {10000, 100000}) RunSize(dir, n, durable);
-  struct rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  std::printf("peak resident set of the whole run: %ld KB\n", ru.ru_maxrss);
+  for (size_t b = 0; b < budgets.size(); ++b) {
+    cache_bytes = budgets[b];
+    std::printf("cache budget %lld KB\n", static_cast<long long>(cache_bytes / 1024));
+    std::printf(columns, "records", "operation", "tarvolin", "sqlite", "sqlite/tv");
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      RunSize(dir, sizes[i], durable, peaks[b][i].first, peaks[b][i].second);
+    }
+  }
   return 0;
 }
