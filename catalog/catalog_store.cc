@@ -361,6 +361,12 @@ int64_t PageBufferBytes(int64_t largest_free_block) {
   return std::max<int64_t>(0, largest_free_block - keep);
 }
 
+int64_t LargestFreeBlock(platform::Env* env) {
+  uint64_t available = 0;
+  if (!env->AvailableMemory(&available).ok()) return kFallbackFreeBlock;
+  return static_cast<int64_t>(std::min<uint64_t>(available, kPageBufferCap + 1000000));
+}
+
 std::unique_ptr<isam::Store> InitializeStore(platform::Env* env, int network_type) {
   auto window = ui::OpenRawWindow(ui::Rect{15, 10, 66, 10},
                                   {.scheme = ui::kGreySunken, .text_attr = kWindowAttr});
@@ -369,7 +375,7 @@ std::unique_ptr<isam::Store> InitializeStore(platform::Env* env, int network_typ
   ui::Refresh();
   std::unique_ptr<isam::Store> store;
   isam::IsamStatus s =
-      isam::Store::Init(env, network_type, PageBufferBytes(kLargestFreeBlock), &store);
+      isam::Store::Init(env, network_type, PageBufferBytes(LargestFreeBlock(env)), &store);
   if (!s.ok()) {
     ui::MessageBox(" Error! ", "Insufficient memory for page buffer.");
     ui::Terminate(1);

@@ -98,10 +98,16 @@ class CatalogStore {
 void ReportFailure(CatalogStore& store, int code);
 
 // The page buffer the store gets: the largest free block of memory less what the rest of the
-// program keeps free. On this host memory is not one pool, so the block is taken as a fixed amount
-// large enough for catalogs of any size a collection reaches.
-inline constexpr int64_t kLargestFreeBlock = 8 * 1024 * 1024;
+// program keeps free.
 int64_t PageBufferBytes(int64_t largest_free_block);
+
+// The largest free block, on a host where memory is not one pool: what the process could still
+// take (the host's available memory within the process's limits), but no more than the page
+// buffer has use for (kPageBufferCap: the index pages of a catalog of 100,000 records take about
+// 45 MB) plus what is kept free; kFallbackFreeBlock when the host cannot say.
+inline constexpr int64_t kPageBufferCap = int64_t{64} << 20;
+inline constexpr int64_t kFallbackFreeBlock = int64_t{8} << 20;
+int64_t LargestFreeBlock(platform::Env* env);
 
 // Shows "Initializing database manager...  Please wait." while the store is set up; a failure shows
 // " Error! " / "Insufficient memory for page buffer." and ends the program (Terminate(1)).

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "catalog/isam/format.h"
 #include "catalog/isam/test_util.h"
 #include "ui/term/headless_terminal.h"
@@ -224,6 +226,43 @@ TEST_F(CatalogStoreTest, ACatalogHeldByAnotherProgramIsSaidSoInPlainWords) {
             "The catalog is held by another program.  Tarvolin goes on without it: images can be "
             "made, but they are not added to the catalog.");
   EXPECT_EQ(unavailable, "the catalog is held by another program");
+}
+
+// An Env that says how much memory the process could still take, or cannot say.
+class MemoryEnv : public platform::EnvWrapper {
+ public:
+  explicit MemoryEnv(std::optional<uint64_t> available)
+      : EnvWrapper(platform::Env::Default()), available_(available) {}
+  platform::Status AvailableMemory(uint64_t* bytes) override {
+    if (!available_) return platform::Status(platform::kErrInvalidParameter, "unknown");
+    *bytes = *available_;
+    return platform::Status::Ok();
+  }
+
+ private:
+  std::optional<uint64_t> available_;
+};
+
+// The page buffer is what the host can give, capped, less what is kept free: 1,000,000 bytes of a
+// block above 1,500,000, else 500,000.
+TEST(PageBufferTest, SizedFromTheHostWithinTheCapKeepingTheRestFree) {
+  struct Case {
+    std::optional<uint64_t> available;
+    int64_t block;
+    int64_t buffer;
+  } cases[] = {
+      {std::nullopt, kFallbackFreeBlock, kFallbackFreeBlock - 1000000},
+      {uint64_t{32} << 30, kPageBufferCap + 1000000, kPageBufferCap},
+      {20000000, 20000000, 19000000},
+      {1500001, 1500001, 500001},
+      {1500000, 1500000, 1000000},
+      {400000, 400000, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryEnv env(c.available);
+    EXPECT_EQ(LargestFreeBlock(&env), c.block) << c.block;
+    EXPECT_EQ(PageBufferBytes(LargestFreeBlock(&env)), c.buffer) << c.block;
+  }
 }
 
 }  // namespace

@@ -131,6 +131,13 @@ class Env {
   virtual Status CreateDirectory(const std::string& path) = 0;
   // Bytes free for an ordinary user on the device holding path.
   virtual Status FreeSpace(const std::string& path, uint64_t* bytes) = 0;
+  // The largest amount of memory the process could still take: what the host has available, less
+  // than any limit set on the process's address space, its data or its control group, each less
+  // what it already uses. kErrInvalidParameter when the host cannot say.
+  virtual Status AvailableMemory(uint64_t* bytes) {
+    (void)bytes;
+    return Status(kErrInvalidParameter, "available memory unknown");
+  }
   // The host path a program path resolves to (separators, case, UTF-8), for messages and for
   // handing to other programs.
   virtual std::string HostPath(const std::string& path) = 0;
@@ -209,6 +216,7 @@ class EnvWrapper : public Env {
   }
   Status CreateDirectory(const std::string& p) override { return target_->CreateDirectory(p); }
   Status FreeSpace(const std::string& p, uint64_t* b) override { return target_->FreeSpace(p, b); }
+  Status AvailableMemory(uint64_t* b) override { return target_->AvailableMemory(b); }
   std::string HostPath(const std::string& p) override { return target_->HostPath(p); }
   std::string GetEnvironment(const std::string& n) override { return target_->GetEnvironment(n); }
   std::string GetCurrentDirectory() override { return target_->GetCurrentDirectory(); }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -12,7 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cinttypes>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -362,6 +366,27 @@ class DirectoryListings {
   std::unordered_map<std::string, Listing> listings_;
 };
 
+// The first number after the line start label in a text file of the host's (an empty label: the
+// file's first number); false when there is none.
+bool ReadNumberAfter(const std::string& path, const char* label, uint64_t* value) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  char line[256];
+  bool found = false;
+  const size_t n = std::strlen(label);
+  while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, label, n) != 0) continue;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(line + n, &end, 10);
+    found = end != line + n && errno == 0;
+    if (found) *value = v;
+    if (n == 0) break;
+  }
+  std::fclose(f);
+  return found;
+}
+
 class PosixEnv : public Env {
  public:
   // Turns a program path into the host path: "/" separators, UTF-8, and each existing component
@@ -596,6 +621,59 @@ class PosixEnv : public Env {
     struct statvfs sv;
     if (::statvfs(host.c_str(), &sv) != 0) return ErrnoStatus(errno, host);
     *bytes = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
+    return Status::Ok();
+  }
+
+  Status AvailableMemory(uint64_t* bytes) override {
+    uint64_t kb = 0;
+    if (!ReadNumberAfter("/proc/meminfo", "MemAvailable:", &kb)) {
+      return Status(kErrInvalidParameter, "available memory unknown");
+    }
+    uint64_t available = kb * 1024;
+    // Pages of the whole address space and of the data segment, as the limits count them.
+    uint64_t size_pages = 0;
+    uint64_t data_pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm != nullptr) {
+      uint64_t resident = 0, shared = 0, text = 0, lib = 0;
+      if (std::fscanf(statm, "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64,
+                      &size_pages, &resident, &shared, &text, &lib, &data_pages) != 6) {
+        size_pages = data_pages = 0;
+      }
+      std::fclose(statm);
+    }
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const auto within = [&available](uint64_t limit, uint64_t used) {
+      available = std::min(available, limit > used ? limit - used : 0);
+    };
+    struct rlimit rl;
+    if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+      within(rl.rlim_cur, size_pages * page);
+    }
+    if (::getrlimit(RLIMIT_DATA, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+      within(rl.rlim_cur, data_pages * page);
+    }
+    // The control group's limit ("max" when there is none), less what the group uses.
+    std::string group;
+    FILE* cgroup = std::fopen("/proc/self/cgroup", "r");
+    if (cgroup != nullptr) {
+      char line[4096];
+      while (std::fgets(line, sizeof line, cgroup) != nullptr) {
+        if (std::strncmp(line, "0::", 3) == 0) {
+          group = line + 3;
+          while (!group.empty() && (group.back() == '\n' || group.back() == '/')) group.pop_back();
+        }
+      }
+      std::fclose(cgroup);
+    }
+    uint64_t limit = 0;
+    uint64_t current = 0;
+    const std::string dir = "/sys/fs/cgroup" + group + "/";
+    if (ReadNumberAfter(dir + "memory.max", "", &limit) &&
+        ReadNumberAfter(dir + "memory.current", "", &current)) {
+      within(limit, current);
+    }
+    *bytes = available;
     return Status::Ok();
   }
 

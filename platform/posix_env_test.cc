@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +224,40 @@ TEST_F(PosixEnvTest, RunProcessPassesArgumentsWithoutAShell) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "two words|$(echo no)|");
   EXPECT_EQ(env_->RunProcess(dir_ + "/missing", {"missing"}, &status), kErrFileNotFound);
+}
+
+// A limit on the address space or on the data segment bounds the memory said to be available to
+// what the process has left under it (tried in a child, which the limit does not outlive).
+TEST_F(PosixEnvTest, AvailableMemoryStaysWithinTheProcessLimits) {
+  uint64_t host = 0;
+  ASSERT_TRUE(env_->AvailableMemory(&host).ok());
+  EXPECT_GT(host, 0u);
+  constexpr uint64_t kLeft = 20u << 20;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    const pid_t child = fork();
+    if (child == 0) {
+      uint64_t size_pages = 0, resident = 0, shared = 0, text = 0, lib = 0, data_pages = 0;
+      FILE* statm = std::fopen("/proc/self/statm", "r");
+      if (statm == nullptr || std::fscanf(statm, "%" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64 " %" SCNu64, &size_pages, &resident,
+                                          &shared, &text, &lib, &data_pages) != 6) {
+        _exit(2);
+      }
+      std::fclose(statm);
+      const uint64_t used = (resource == RLIMIT_AS ? size_pages : data_pages) *
+                            static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+      struct rlimit rl;
+      if (getrlimit(resource, &rl) != 0) _exit(3);
+      rl.rlim_cur = used + kLeft;
+      if (setrlimit(resource, &rl) != 0) _exit(4);
+      uint64_t available = 0;
+      if (!env_->AvailableMemory(&available).ok()) _exit(5);
+      _exit(available <= kLeft && available > kLeft / 2 ? 0 : 6);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (resource == RLIMIT_AS ? "address space" : "data");
+  }
 }
 
 TEST_F(PosixEnvTest, FaultEnvCrashFailsEveryLaterWrite) {

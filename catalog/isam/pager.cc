@@ -67,12 +67,31 @@ Pager::Pager(std::unique_ptr<platform::File> dat, std::unique_ptr<platform::File
   }
   rows_on_disk_ = rows;
   key_header_saved_.assign(n + 1, false);
-  cache_.reserve(options_.cache_bytes / PageLength(1) + 1);
+  cache_.reserve(options_.cache_bytes / kEntryOverhead + 1);
 }
 
 Pager::~Pager() = default;
 
 void Pager::Touch(Entry* e) { lru_.splice(lru_.begin(), lru_, e->lru); }
+
+void Pager::Charge(Entry* e) {
+  const size_t bytes = kEntryOverhead + e->page.items.capacity() * sizeof(Item);
+  cache_used_ = cache_used_ - e->charged + bytes;
+  e->charged = bytes;
+}
+
+void Pager::Drop(std::unordered_map<uint64_t, Entry>::iterator it) {
+  lru_.erase(it->second.lru);
+  cache_used_ -= it->second.charged;
+  cache_.erase(it);
+  ++evictions_;
+}
+
+void Pager::MakeRoomForItems(Page* page) {
+  page->left_child = 0;
+  page->items.clear();
+  page->items.reserve(kPageSize + 1);
+}
 
 int Pager::LoadEntry(int k, int32_t p, bool expect_free, Entry** entry) {
   if (k < 1 || k > key_count()) return kErrInvalidKeyNumber;
@@ -95,6 +114,7 @@ int Pager::LoadEntry(int k, int32_t p, bool expect_free, Entry** entry) {
     e.link = Get32(raw);
   } else {
     scratch_.resize(PageLength(kl));
+    e.page.items.reserve(kPageSize + 1);
     size_t got = 0;
     if (!ReadExact(ix_.get(), PageOffset(k, p), scratch_.data(), scratch_.size(), &got)) {
       return kErrReadFile;
@@ -104,7 +124,7 @@ int Pager::LoadEntry(int k, int32_t p, bool expect_free, Entry** entry) {
   auto [pos, inserted] = cache_.emplace(key, std::move(e));
   lru_.push_front(key);
   pos->second.lru = lru_.begin();
-  cache_used_ += PageLength(kl);
+  Charge(&pos->second);
   *entry = &pos->second;
   return 0;
 }
@@ -143,10 +163,7 @@ void Pager::Trim() {
         return;
       }
     }
-    cache_used_ -= PageLength(key_lens_[k]);
-    lru_.pop_back();
-    cache_.erase(it);
-    ++evictions_;
+    Drop(it);
   }
 }
 
@@ -226,6 +243,11 @@ void Pager::BeginOp() {
 }
 
 void Pager::EndOp() {
+  // The pages changed may hold more items, or fewer, than when they were charged.
+  for (const PreImage& img : PageImages()) {
+    auto it = cache_.find(CacheKey(img.k, img.number));
+    if (it != cache_.end()) Charge(&it->second);
+  }
   in_op_ = false;
   page_image_count_ = 0;  // the images keep their storage for the next operation
   slot_images_.clear();
@@ -297,16 +319,12 @@ int Pager::AllocatePage(int k, int32_t* p, Page** page) {
     uint64_t key = CacheKey(k, n);
     // A page slot beyond the old end may still sit in the cache from an undone operation.
     auto old = cache_.find(key);
-    if (old != cache_.end()) {
-      lru_.erase(old->second.lru);
-      cache_used_ -= PageLength(key_lens_[k]);
-      cache_.erase(old);
-      ++evictions_;
-    }
+    if (old != cache_.end()) Drop(old);
     auto [pos, inserted] = cache_.emplace(key, Entry{});
     lru_.push_front(key);
     pos->second.lru = lru_.begin();
-    cache_used_ += PageLength(key_lens_[k]);
+    MakeRoomForItems(&pos->second.page);
+    Charge(&pos->second);
     NewPageImage(k, n).state = PreImage::State::kNew;
     pos->second.dirty = true;
     *p = n;
@@ -322,7 +340,8 @@ int Pager::AllocatePage(int k, int32_t* p, Page** page) {
   h->first_free = e->link;
   --h->free_count;
   e->free = false;
-  e->page = Page{};
+  MakeRoomForItems(&e->page);
+  Charge(e);
   *p = n;
   *page = &e->page;
   return 0;
@@ -337,6 +356,7 @@ int Pager::FreePage(int k, int32_t p) {
   e->free = true;
   e->link = h->first_free;
   e->page = Page{};
+  Charge(e);
   h->first_free = p;
   ++h->free_count;
   return 0;
@@ -427,10 +447,7 @@ void Pager::RestoreInMemory() {
     Entry& e = ce->second;
     switch (img.state) {
       case PreImage::State::kNew:
-        lru_.erase(e.lru);
-        cache_used_ -= PageLength(key_lens_[img.k]);
-        cache_.erase(ce);
-        ++evictions_;
+        Drop(ce);
         continue;
       case PreImage::State::kFree:
         e.free = true;
@@ -444,6 +461,7 @@ void Pager::RestoreInMemory() {
         break;
     }
     e.dirty = img.was_dirty;
+    Charge(&e);
   }
   data_header_ = data_header_before_;
   for (int k = 1; k <= key_count(); ++k) {
@@ -587,10 +605,7 @@ int Pager::Refresh(const std::vector<bool>& parts) {
     ++versions_[k];
     for (auto it = cache_.begin(); it != cache_.end();) {
       if (static_cast<int>(it->first >> 32) == k && !it->second.dirty) {
-        lru_.erase(it->second.lru);
-        cache_used_ -= PageLength(key_lens_[k]);
-        it = cache_.erase(it);
-        ++evictions_;
+        Drop(it++);
       } else {
         ++it;
       }

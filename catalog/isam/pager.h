@@ -82,8 +82,9 @@ class Pager {
   // Changes to index k since opening; cursors compare it to know whether their path still holds.
   uint64_t version(int k) const { return versions_[k]; }
   size_t cached_pages() const { return cache_.size(); }
-  // Bytes the cached pages take by their page slot lengths, the measure kept within the page
-  // buffer at the end of every operation.
+  // Bytes the cached pages take in memory (their items, and each entry's share of the map, the
+  // LRU list and the allocator), the measure kept within the page buffer at the end of every
+  // operation.
   size_t cache_bytes_used() const { return cache_used_; }
   // Pages dropped from the cache since opening: a page pointer taken from GetPage stays valid for as
   // long as this count and the index's version stay the same.
@@ -150,7 +151,12 @@ class Pager {
     Page page;
     bool dirty = false;
     std::list<uint64_t>::iterator lru;
+    size_t charged = 0;  // bytes counted in cache_used_
   };
+  // What a cached page costs besides its items: the map node with its link and hash, the LRU
+  // list node, and the allocator's headers of the three blocks.
+  static constexpr size_t kEntryOverhead = sizeof(std::pair<const uint64_t, Entry>) + 16 +
+                                           sizeof(uint64_t) + 2 * sizeof(void*) + 3 * 16;
   // What a page or slot was before the current operation changed it.
   struct PreImage {
     enum class State { kNew, kFree, kPage, kSlot } state = State::kNew;
@@ -167,6 +173,13 @@ class Pager {
   uint64_t PageOffset(int k, int32_t p) const { return uint64_t(p) * row_length_ + key_offsets_[k]; }
   int LoadEntry(int k, int32_t p, bool expect_free, Entry** entry);
   void Touch(Entry* e);
+  // Counts e's bytes anew in cache_used_.
+  void Charge(Entry* e);
+  // Drops a cached page, clean or not, uncounting it.
+  void Drop(std::unordered_map<uint64_t, Entry>::iterator it);
+  // Empties a page, with room for a full page's items and the one an insert adds before a split,
+  // so that the items never move while the page is cached.
+  static void MakeRoomForItems(Page* page);
   void Trim();
   void NotePageChange(int k, int32_t p, Entry* e);
   std::span<PreImage> PageImages() { return {page_images_.data(), page_image_count_}; }
